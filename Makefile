@@ -1,0 +1,38 @@
+# The few commands the README names. Each one installs what is missing and builds first.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build run test test-dev test-asan bench clean
+
+all: build
+
+setup:
+	@bash scripts/setup
+
+build: setup
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+
+run: build
+	./build/dev/src/app/customer-display
+
+test: setup test-dev test-asan
+
+test-dev:
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+
+# The core tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
+
+bench:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	bash bench/run
+
+clean:
+	rm -rf build

@@ -1,0 +1,73 @@
+// Composition root of the display: settings, flavour, window and the QML main screen.
+#include "app/config.h"
+#include "app/settingsstore.h"
+#include "desktop/windowcontroller.h"
+#include "link/backendsettings.h"
+#include "screens/fonts.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(CustomerDisplayPlugin)
+
+namespace {
+
+// The debug log is standard output, one line per message, no levels.
+void logToStdout(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(message));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(logToStdout);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Customer Display"));
+    // The window's close control is ignored; the program is left from the tray menu.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SettingsStore settings(SettingsStore::defaultFolder());
+    QString loadError;
+    if (!settings.load(&loadError)) {
+        std::fprintf(stderr, "customer-display: cannot open the settings store: %s\n",
+                     qPrintable(loadError));
+        return 1;
+    }
+
+    const BackendSettings backend = BackendSettings::fromEnvironment();
+    if (const QString problem = backend.validate(); !problem.isEmpty()) {
+        std::fprintf(stderr, "customer-display: %s\n", qPrintable(problem));
+        return 2;
+    }
+
+    Config::setAppFlavor(Flavor::ORBA);
+    Config::setEndPointOverride(backend.restBase.toStdString());
+
+    installAppFonts();
+
+    WindowController windowController;
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
+                     [&windowController](QObject *object, const QUrl &) {
+                         if (auto *window = qobject_cast<QQuickWindow *>(object)) {
+                             windowController.attach(window);
+                             windowController.show();
+                         }
+                     });
+    engine.load(QUrl(QStringLiteral("qrc:/CustomerDisplay/Main.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        std::fprintf(stderr, "customer-display: the main screen failed to load\n");
+        return 3;
+    }
+
+    const int code = QApplication::exec();
+    settings.flushNow();
+    return code;
+}

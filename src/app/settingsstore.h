@@ -1,0 +1,66 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The persistent key-value store of the display: one JSON object in memory, mirrored to
+// "CustomerDisplay.gs" with a backup "CustomerDisplay.bak" beside it.
+class SettingsStore : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::string_view containerName = "CustomerDisplay";
+
+    // `folder` holds both files; it is created when missing.
+    explicit SettingsStore(QString folder, QObject *parent = nullptr);
+    ~SettingsStore() override;
+
+    // The user's documents folder, where the files live in a real run.
+    static QString defaultFolder();
+
+    // Reads the settings file, falling back to the backup when it is damaged. Returns false
+    // (with a reason in `error`) only when the files cannot be created or opened at all.
+    bool load(QString *error = nullptr);
+
+    // The value under `key`, or nullptr when absent. Valid until the next write.
+    const boost::json::value *read(std::string_view key) const;
+    // The text under `key`; nothing when absent or not a text.
+    std::optional<std::string> readText(std::string_view key) const;
+    const boost::json::object &map() const { return m_map; }
+
+    // Stores at once and schedules one flush for this turn of the event loop; the disk work runs
+    // on a writer thread so a slow disk never stalls the display.
+    void write(std::string_view key, boost::json::value value);
+    void remove(std::string_view key);
+
+    // Writes the current map to both files now, after any flush already under way, and drops
+    // the flush scheduled for this turn (used on the way out).
+    void flushNow();
+
+    QString settingsPath() const;
+    QString backupPath() const;
+
+signals:
+    // After each flush reached the disk (or failed: `ok` false).
+    void flushed(bool ok);
+
+private:
+    class Writer;
+
+    void scheduleFlush();
+    void runScheduledFlush();
+    void deliverResults();
+
+    QString m_folder;
+    boost::json::object m_map;
+    bool m_flushScheduled = false;
+    std::unique_ptr<Writer> m_writer;
+};
