@@ -245,16 +245,16 @@ bool SettingsStore::load(QString *error)
         return fail(QStringLiteral("cannot read %1: %2").arg(settings.fileName(), settings.errorString()));
     settings.close();
 
-    if (content.isEmpty()) {
-        flushNow();
-        return true;
-    }
-    if (auto object = parseObject(content)) {
-        m_map = std::move(*object);
-        return true;
+    if (!content.isEmpty()) {
+        if (auto object = parseObject(content)) {
+            m_map = std::move(*object);
+            return true;
+        }
     }
 
-    // The settings file is damaged: take the backup when it holds an object, else start empty.
+    // The settings file is new or damaged: take the backup when it holds an object, else start
+    // empty. An empty settings file next to a good backup is what an interrupted in-place write
+    // of an older version leaves behind, so the backup is not thrown away in that case either.
     QFile backup(backupPath());
     if (backup.open(QIODevice::ReadOnly)) {
         const QByteArray backupContent = backup.readAll();

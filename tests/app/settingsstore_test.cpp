@@ -172,10 +172,8 @@ TEST_F(SettingsStoreTest, LoadRecoversFromEveryKindOfSettingsAndBackupFile)
                 EXPECT_TRUE(flushes.empty());
                 break;
             case Main::Empty:
-                EXPECT_TRUE(store->map().empty());
-                expectBothFiles(*store, "{}");
-                EXPECT_EQ(flushes, std::vector<bool>{true});
-                break;
+                // A missing or empty settings file with a good backup beside it is what an
+                // interrupted write leaves: the backup is kept, not overwritten with "{}".
             case Main::Damaged:
                 EXPECT_EQ(store->map(), objectOf(backup.mapIfUsed));
                 expectBothFiles(*store, backup.mapIfUsed);
