@@ -1,0 +1,549 @@
+#include "orders/ticketobject.h"
+
+#include "app/textform.h"
+#include "orders/jsonmembers.h"
+#include "orders/whitespace.h"
+
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parse.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace json = boost::json;
+
+namespace {
+
+// `path` as seen from `outer`: "price" inside "modifiers[1]" is "modifiers[1].price", an
+// empty path is the outer key itself.
+std::string joinPath(std::string_view outer, const std::string &path)
+{
+    std::string joined(outer);
+    if (!path.empty()) {
+        if (path.front() != '[')
+            joined += '.';
+        joined += path;
+    }
+    return joined;
+}
+
+std::string_view kindName(const json::value *value)
+{
+    if (!value)
+        return "no value (the key is missing)";
+    switch (value->kind()) {
+    case json::kind::null: return "null";
+    case json::kind::bool_: return "a boolean";
+    case json::kind::int64:
+    case json::kind::uint64:
+    case json::kind::double_: return "a number";
+    case json::kind::string: return "a string";
+    case json::kind::array: return "an array";
+    case json::kind::object: return "an object";
+    }
+    return "an unknown value";
+}
+
+[[noreturn]] void fail(std::string_view key, std::string_view expected, std::string_view got)
+{
+    std::string problem = "expected ";
+    problem += expected;
+    problem += ", got ";
+    problem += got;
+    throw TicketParseError(std::string(key), std::move(problem));
+}
+
+std::string indexedKey(std::string_view key, std::size_t index)
+{
+    return std::string(key) + '[' + std::to_string(index) + ']';
+}
+
+bool isNothing(const json::value *value)
+{
+    return !value || value->is_null();
+}
+
+// `member`, or `fallback` when `member` is missing or null.
+Member withFallback(const Member &member, const Member &fallback)
+{
+    return isNothing(member.value) ? fallback : member;
+}
+
+std::optional<std::int64_t> readInteger(const Member &member)
+{
+    const json::value *value = member.value;
+    if (isNothing(value))
+        return std::nullopt;
+    if (const auto *integer = value->if_int64())
+        return *integer;
+    if (value->is_double())
+        fail(member.key, "an integer", "a real");
+    if (value->is_uint64())
+        fail(member.key, "an integer", "an integer beyond the 64-bit range");
+    fail(member.key, "an integer", kindName(value));
+}
+
+double readReal(const Member &member)
+{
+    if (const json::value *value = member.value) {
+        switch (value->kind()) {
+        case json::kind::double_: return value->get_double();
+        case json::kind::int64: return static_cast<double>(value->get_int64());
+        case json::kind::uint64: return static_cast<double>(value->get_uint64());
+        default: break;
+        }
+    }
+    fail(member.key, "a number", kindName(member.value));
+}
+
+// A real that defaults to 0 when missing or null (and, with `emptyTextIsZero`, when it is "").
+double readRealOrZero(const Member &member, bool emptyTextIsZero = false)
+{
+    if (isNothing(member.value))
+        return 0;
+    if (emptyTextIsZero) {
+        if (const auto *string = member.value->if_string(); string && string->empty())
+            return 0;
+    }
+    return readReal(member);
+}
+
+std::optional<std::string> readText(const Member &member)
+{
+    if (isNothing(member.value))
+        return std::nullopt;
+    if (const auto *string = member.value->if_string())
+        return std::string(*string);
+    fail(member.key, "a string", kindName(member.value));
+}
+
+// Nothing for missing or null, else the text form of whatever is there.
+std::optional<std::string> readAsText(const json::value *value)
+{
+    if (isNothing(value))
+        return std::nullopt;
+    return textform::textForm(*value);
+}
+
+// A kept JSON value, moved out of whatever memory resource the update was parsed into.
+json::value readAny(const Member &member)
+{
+    return member.value ? json::value(*member.value, json::storage_ptr()) : json::value();
+}
+
+const json::object &requireObject(std::string_view key, const json::value *value)
+{
+    if (value) {
+        if (const auto *object = value->if_object())
+            return *object;
+    }
+    fail(key, "an object", kindName(value));
+}
+
+std::optional<std::string> readOrderMeta(const Member &member)
+{
+    if (isNothing(member.value))
+        return std::nullopt;
+    if (const auto *string = member.value->if_string())
+        return std::string(*string);
+    if (member.value->is_object())
+        return textform::textForm(*member.value);
+    fail(member.key, "an object or a string", kindName(member.value));
+}
+
+std::vector<Modifier> readModifiers(const Member &member)
+{
+    const json::array *array = member.value ? member.value->if_array() : nullptr;
+    if (!array)
+        fail(member.key, "an array", kindName(member.value));
+    std::vector<Modifier> modifiers;
+    modifiers.reserve(array->size());
+    for (std::size_t i = 0; i < array->size(); ++i) {
+        try {
+            modifiers.push_back(Modifier::fromJson(requireObject({}, &(*array)[i])));
+        } catch (const TicketParseError &error) {
+            throw error.within(indexedKey(member.key, i));
+        }
+    }
+    return modifiers;
+}
+
+std::optional<std::string> sizeNameOf(const json::value *size, const json::value *lineSizeName)
+{
+    const json::value *value = size;
+    if (value) {
+        if (const auto *list = value->if_array())
+            value = list->empty() ? nullptr : &list->front();
+    }
+    if (value) {
+        if (const auto *object = value->if_object()) {
+            value = object->if_contains("size_name");
+            if (isNothing(value))
+                value = object->if_contains("name");
+            if (isNothing(value))
+                value = object->if_contains("label");
+        }
+    }
+    if (isNothing(value))
+        value = lineSizeName;
+    if (isNothing(value))
+        return std::nullopt;
+    const std::string text = textform::textForm(*value);
+    const std::string_view trimmed = trimWhiteSpace(text);
+    if (trimmed.empty())
+        return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::optional<std::string> comboBatchOf(const json::value *batchId, const json::value *comboBatch)
+{
+    const json::value *value = isNothing(batchId) ? comboBatch : batchId;
+    if (value) {
+        if (const auto *string = value->if_string(); string && string->empty())
+            return std::nullopt;
+    }
+    return readAsText(value);
+}
+
+constexpr auto kMenuKeys = memberNames(
+    "id", "category_id", "subcategory_id", "user_id", "name", "description", "sale_price", "photo",
+    "color", "vat_id", "code", "askprice", "askqty", "kitchennote", "weight", "discountable",
+    "cost", "is_delete", "created_at", "updated_at", "is_inventory");
+
+constexpr auto kModifierKeys = memberNames("id", "quantity", "name", "price", "free_count",
+                                           "freeCount", "discount_rate", "discountRate");
+
+constexpr auto kLineKeys = memberNames(
+    "order_meta", "id", "count", "voidItem", "voidReason", "kitchenNote", "notePrice",
+    "rateOfDiscount", "tempRate", "menu", "size", "size_name", "paidcount", "discountReason",
+    "combo_name", "combo_batch_id", "comboBatch", "tag", "modifiers", "combo_combined_price",
+    "store_id", "promoId", "promo_name");
+
+json::value optionalJson(const std::optional<std::int64_t> &value)
+{
+    return value ? json::value(*value) : json::value();
+}
+
+json::value optionalJson(const std::optional<std::string> &value)
+{
+    return value ? json::value(*value) : json::value();
+}
+
+// The "order_fee" object of a line's decoded order metadata, if it has one. `decoded` must use
+// the memory resource the text should be decoded into and outlives the returned pointer.
+const json::object *orderFee(const std::optional<std::string> &orderMeta, json::value &decoded)
+{
+    if (!orderMeta)
+        return nullptr; // the empty text never decodes
+    json::error_code error;
+    decoded = json::parse(*orderMeta, error, decoded.storage());
+    if (error)
+        return nullptr;
+    const json::object *meta = decoded.if_object();
+    if (!meta)
+        return nullptr;
+    const json::value *fee = meta->if_contains("order_fee");
+    return fee ? fee->if_object() : nullptr;
+}
+
+constexpr std::size_t kMetaBufferSize = 2048;
+
+} // namespace
+
+TicketParseError::TicketParseError(std::string path, std::string problem)
+    : std::runtime_error(path.empty() ? problem : path + ": " + problem),
+      m_path(std::move(path)), m_problem(std::move(problem))
+{
+}
+
+TicketParseError TicketParseError::within(std::string_view outer) const
+{
+    return TicketParseError(joinPath(outer, m_path), m_problem);
+}
+
+Menu Menu::fromJson(const json::object &object)
+{
+    const Members<kMenuKeys> m(object);
+    Menu menu;
+    menu.id = readInteger(m["id"]);
+    menu.categoryId = readInteger(m["category_id"]);
+    menu.subcategoryId = readInteger(m["subcategory_id"]);
+    menu.userId = readInteger(m["user_id"]);
+    menu.name = readText(m["name"]);
+    menu.description = readText(m["description"]);
+    menu.salePrice = readReal(m["sale_price"]);
+    menu.photo = readText(m["photo"]);
+    menu.color = readText(m["color"]);
+    menu.vatId = readText(m["vat_id"]);
+    menu.code = readText(m["code"]);
+    menu.askprice = readInteger(m["askprice"]);
+    menu.askqty = readInteger(m["askqty"]);
+    menu.kitchennote = readInteger(m["kitchennote"]);
+    menu.weight = readInteger(m["weight"]);
+    menu.discountable = readInteger(m["discountable"]);
+    menu.cost = readReal(m["cost"]);
+    menu.isDelete = readInteger(m["is_delete"]);
+    menu.createdAt = readText(m["created_at"]);
+    menu.updatedAt = readText(m["updated_at"]);
+    menu.isInventory = readInteger(m["is_inventory"]);
+    return menu;
+}
+
+json::object Menu::toJson() const
+{
+    json::object object;
+    object.reserve(21);
+    object.emplace("id", optionalJson(id));
+    object.emplace("category_id", optionalJson(categoryId));
+    object.emplace("subcategory_id", optionalJson(subcategoryId));
+    object.emplace("user_id", optionalJson(userId));
+    object.emplace("name", optionalJson(name));
+    object.emplace("description", optionalJson(description));
+    object.emplace("sale_price", salePrice);
+    object.emplace("photo", optionalJson(photo));
+    object.emplace("color", optionalJson(color));
+    object.emplace("vat_id", optionalJson(vatId));
+    object.emplace("code", optionalJson(code));
+    object.emplace("askprice", optionalJson(askprice));
+    object.emplace("askqty", optionalJson(askqty));
+    object.emplace("kitchennote", optionalJson(kitchennote));
+    object.emplace("weight", optionalJson(weight));
+    object.emplace("discountable", optionalJson(discountable));
+    object.emplace("cost", cost);
+    object.emplace("is_delete", optionalJson(isDelete));
+    object.emplace("created_at", optionalJson(createdAt));
+    object.emplace("updated_at", optionalJson(updatedAt));
+    object.emplace("is_inventory", optionalJson(isInventory));
+    return object;
+}
+
+Modifier Modifier::fromJson(const json::object &object)
+{
+    const Members<kModifierKeys> m(object);
+    Modifier modifier;
+    modifier.id = readInteger(m["id"]);
+    modifier.quantity = readInteger(m["quantity"]);
+    modifier.name = readText(m["name"]);
+    modifier.price = readReal(m["price"]);
+    static const json::value kNull;
+    const Member freeCount = withFallback(m["free_count"], m["freeCount"]);
+    modifier.freeCount = _toInt(freeCount.value ? *freeCount.value : kNull);
+    const Member rate = withFallback(m["discount_rate"], m["discountRate"]);
+    modifier.discountRate = _toDouble(rate.value ? *rate.value : kNull);
+    return modifier;
+}
+
+json::object Modifier::toJson() const
+{
+    json::object object;
+    object.reserve(6);
+    object.emplace("id", optionalJson(id));
+    object.emplace("quantity", optionalJson(quantity));
+    object.emplace("name", optionalJson(name));
+    object.emplace("price", price);
+    object.emplace("free_count", freeCount);
+    object.emplace("discount_rate", discountRate);
+    return object;
+}
+
+std::int64_t Modifier::chargedCount() const
+{
+    const std::int64_t q = quantity.value_or(0);
+    if (q <= 0)
+        return 0;
+    return q - std::clamp<std::int64_t>(freeCount, 0, q);
+}
+
+double Modifier::netAmount() const
+{
+    if (!std::isfinite(price))
+        return 0;
+    const double gross = price * static_cast<double>(chargedCount());
+    const double rate = std::isfinite(discountRate) ? std::clamp(discountRate, 0.0, 100.0) : 0.0;
+    return gross - (gross * rate) / 100;
+}
+
+double Modifier::_toDouble(const json::value &value)
+{
+    switch (value.kind()) {
+    case json::kind::double_: return value.get_double();
+    case json::kind::int64: return static_cast<double>(value.get_int64());
+    case json::kind::uint64: return static_cast<double>(value.get_uint64());
+    case json::kind::null: return 0;
+    default: return textform::parseDecimal(textform::textForm(value)).value_or(0);
+    }
+}
+
+std::int64_t Modifier::_toInt(const json::value &value)
+{
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+    switch (value.kind()) {
+    case json::kind::int64: return value.get_int64();
+    case json::kind::uint64:
+        return value.get_uint64() > static_cast<std::uint64_t>(kMax)
+                   ? kMax
+                   : static_cast<std::int64_t>(value.get_uint64());
+    case json::kind::double_: {
+        const double real = value.get_double();
+        if (std::isnan(real))
+            return 0;
+        // 2^63 is exact as a double; anything at or beyond it does not fit.
+        if (real >= 9223372036854775808.0)
+            return kMax;
+        if (real < -9223372036854775808.0)
+            return kMin;
+        return static_cast<std::int64_t>(real); // truncates toward zero
+    }
+    case json::kind::null: return 0;
+    default: break;
+    }
+    const std::string text = textform::textForm(value);
+    std::string_view literal = trimWhiteSpace(text);
+    if (!literal.empty() && literal.front() == '+') {
+        literal.remove_prefix(1);
+        if (!literal.empty() && literal.front() == '-')
+            return 0;
+    }
+    std::int64_t result = 0;
+    const char *const last = literal.data() + literal.size();
+    const auto [end, error] = std::from_chars(literal.data(), last, result);
+    if (error != std::errc() || end != last)
+        return 0;
+    return result;
+}
+
+TicketObject TicketObject::fromJson(const json::object &object)
+{
+    const Members<kLineKeys> m(object);
+    TicketObject line;
+    line.orderMeta = readOrderMeta(m["order_meta"]);
+    line.id = readText(m["id"]);
+    line.count = readReal(m["count"]);
+    line.voidItem = readInteger(m["voidItem"]);
+    line.voidReason = readAny(m["voidReason"]);
+    line.kitchenNote = readText(m["kitchenNote"]);
+    line.notePrice = readRealOrZero(m["notePrice"]);
+    line.rateOfDiscount = readReal(m["rateOfDiscount"]);
+    line.tempRate = readReal(m["tempRate"]);
+    try {
+        line.menu = Menu::fromJson(requireObject({}, m["menu"].value));
+    } catch (const TicketParseError &error) {
+        throw error.within("menu");
+    }
+    line.sizeName = sizeNameOf(m["size"].value, m["size_name"].value);
+    line.paidcount = readInteger(m["paidcount"]);
+    line.discountReason = readAsText(m["discountReason"].value);
+    line.comboName = readText(m["combo_name"]);
+    line.comboBatchId = comboBatchOf(m["combo_batch_id"].value, m["comboBatch"].value);
+    line.tag = readAny(m["tag"]);
+    line.modifiers = readModifiers(m["modifiers"]);
+    line.comboCombinedPrice = readRealOrZero(m["combo_combined_price"], true);
+    line.storeId = readInteger(m["store_id"]);
+    line.promoId = readText(m["promoId"]);
+    line.promoName = readText(m["promo_name"]);
+    return line;
+}
+
+json::object TicketObject::toJson() const
+{
+    json::object object;
+    object.reserve(23);
+    object.emplace("id", optionalJson(id));
+    if (orderMeta)
+        object.emplace("order_meta", *orderMeta);
+    object.emplace("count", count);
+    object.emplace("voidItem", optionalJson(voidItem));
+    object.emplace("voidReason", voidReason);
+    object.emplace("kitchenNote", optionalJson(kitchenNote));
+    object.emplace("notePrice", notePrice);
+    object.emplace("rateOfDiscount", rateOfDiscount);
+    object.emplace("tempRate", tempRate);
+    object.emplace("menu", menu.toJson());
+    object.emplace("size", optionalJson(sizeName));
+    object.emplace("size_name", optionalJson(sizeName));
+    object.emplace("paidcount", optionalJson(paidcount));
+    object.emplace("tag", tag);
+    object.emplace("discountReason", optionalJson(discountReason));
+    json::array modifierArray;
+    modifierArray.reserve(modifiers.size());
+    for (const Modifier &modifier : modifiers)
+        modifierArray.emplace_back(modifier.toJson());
+    object.emplace("modifiers", std::move(modifierArray));
+    object.emplace("combo_name", optionalJson(comboName));
+    object.emplace("combo_batch_id", optionalJson(comboBatchId));
+    object.emplace("combo_combined_price", comboCombinedPrice);
+    object.emplace("store_id", optionalJson(storeId));
+    object.emplace("promoId", optionalJson(promoId));
+    object.emplace("promo_name", optionalJson(promoName));
+    return object;
+}
+
+std::optional<std::string> TicketObject::_ticketSizeName(const json::object &line)
+{
+    return sizeNameOf(line.if_contains("size"), line.if_contains("size_name"));
+}
+
+std::optional<std::string> TicketObject::_comboBatchId(const json::object &line)
+{
+    return comboBatchOf(line.if_contains("combo_batch_id"), line.if_contains("comboBatch"));
+}
+
+bool TicketObject::isAutomaticFee() const
+{
+    unsigned char buffer[kMetaBufferSize];
+    json::monotonic_resource resource(buffer);
+    json::value decoded(&resource);
+    return orderFee(orderMeta, decoded) != nullptr;
+}
+
+std::string TicketObject::feeDescription() const
+{
+    unsigned char buffer[kMetaBufferSize];
+    json::monotonic_resource resource(buffer);
+    json::value decoded(&resource);
+    const json::object *fee = orderFee(orderMeta, decoded);
+    if (!fee)
+        return {};
+    const json::value *description = fee->if_contains("description");
+    if (isNothing(description))
+        return {};
+    return std::string(trimWhiteSpace(textform::textForm(*description)));
+}
+
+double TicketObject::discountRate() const
+{
+    if (isAutomaticFee())
+        return 0;
+    return std::clamp(rateOfDiscount, 0.0, 100.0);
+}
+
+double TicketObject::discountAmount() const
+{
+    return tempRate * count * discountRate() / 100;
+}
+
+double TicketObject::discountedTotal() const
+{
+    return tempRate * count - discountAmount();
+}
+
+std::vector<TicketObject> readTicketLines(const json::value &orders)
+{
+    static constexpr std::string_view kKey = "orders";
+    const json::array *array = orders.if_array();
+    if (!array)
+        fail(kKey, "an array", kindName(&orders));
+    std::vector<TicketObject> lines;
+    lines.reserve(array->size());
+    for (std::size_t i = 0; i < array->size(); ++i) {
+        try {
+            lines.push_back(TicketObject::fromJson(requireObject({}, &(*array)[i])));
+        } catch (const TicketParseError &error) {
+            throw error.within(indexedKey(kKey, i));
+        }
+    }
+    return lines;
+}
