@@ -1,0 +1,434 @@
+#include "relay/relayserver.h"
+
+#include "relay/httptestclient.h"
+#include "relay/relaytestclient.h"
+
+#include <boost/json/serialize.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString Key = QStringLiteral("relaytestkey00000001");
+
+RelayOptions testOptions()
+{
+    RelayOptions options;
+    options.appKey = Key;
+    // Long enough that keep-alive pings never show up in tests about something else.
+    options.pingInterval = std::chrono::minutes(10);
+    return options;
+}
+
+QUrl withPath(QUrl url, const QString &pathAndQuery)
+{
+    const qsizetype question = pathAndQuery.indexOf(QLatin1Char('?'));
+    url.setPath(pathAndQuery.left(question));
+    if (question >= 0)
+        url.setQuery(pathAndQuery.mid(question + 1));
+    return url;
+}
+
+class RelayServerTest : public ::testing::Test
+{
+protected:
+    void start(RelayOptions options = testOptions())
+    {
+        relay = std::make_unique<RelayServer>(options);
+        ASSERT_TRUE(relay->listen()) << relay->errorString().toStdString();
+        ASSERT_NE(relay->webSocketPort(), 0);
+        ASSERT_NE(relay->httpPort(), 0);
+        ASSERT_NE(relay->webSocketPort(), relay->httpPort());
+    }
+
+    void SetUp() override { start(); }
+
+    // A connected client subscribed to `channel` (none for an empty name).
+    std::unique_ptr<RelayTestClient> subscriber(const QString &channel, bool answerPings = true)
+    {
+        auto client = std::make_unique<RelayTestClient>(answerPings);
+        EXPECT_TRUE(client->open(relay->appUrl()));
+        if (!channel.isEmpty()) {
+            EXPECT_TRUE(client->subscribe(channel));
+        }
+        return client;
+    }
+
+    RawHttpReply post(const QByteArray &channel, const QByteArray &body)
+    {
+        return rawHttp(relay->httpPort(), httpRequest("POST", "/channels/" + channel + "/events", body));
+    }
+
+    std::unique_ptr<RelayServer> relay;
+};
+
+TEST_F(RelayServerTest, ConnectsWithOrWithoutQueryStringAndSubscribes)
+{
+    const std::vector<QString> paths = {
+        QStringLiteral("/app/") + Key,
+        QStringLiteral("/app/") + Key + QStringLiteral("?protocol=7&client=js&version=8.4.0&flash=false"),
+    };
+    QStringList socketIds;
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        RelayTestClient client;
+        ASSERT_TRUE(client.open(withPath(relay->baseUrl(), path)));
+
+        // The first frame announces the connection; its data is JSON text, not an object.
+        const auto first = RelayTestClient::parse(client.texts.value(0));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(RelayTestClient::eventName(client.texts.value(0)), "pusher:connection_established");
+        const boost::json::value *data = first->if_contains("data");
+        ASSERT_TRUE(data && data->is_string());
+        const auto established = RelayTestClient::parse(QString::fromStdString(std::string(data->as_string())));
+        ASSERT_TRUE(established);
+        const boost::json::value *socketId = established->if_contains("socket_id");
+        ASSERT_TRUE(socketId && socketId->is_string());
+        const QString id = QString::fromStdString(std::string(socketId->as_string()));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(id).hasMatch()) << id.toStdString();
+        socketIds.append(id);
+        const boost::json::value *timeout = established->if_contains("activity_timeout");
+        ASSERT_TRUE(timeout && timeout->is_int64());
+        EXPECT_GT(timeout->as_int64(), 0);
+
+        QSignalSpy subscribed(relay.get(), &RelayServer::subscribed);
+        ASSERT_TRUE(client.subscribe(QStringLiteral("123")));
+        const auto succeeded = RelayTestClient::parse(client.texts.constLast());
+        ASSERT_TRUE(succeeded);
+        EXPECT_EQ(boost::json::serialize(*succeeded),
+                  R"({"event":"pusher_internal:subscription_succeeded","channel":"123","data":"{}"})");
+        EXPECT_EQ(relay->subscriberCount(QStringLiteral("123")), 1);
+        ASSERT_EQ(subscribed.count(), 1);
+        EXPECT_EQ(subscribed.at(0).at(0).toString(), id);
+
+        // Subscribing twice keeps one subscription.
+        ASSERT_TRUE(client.subscribe(QStringLiteral("123")));
+        EXPECT_EQ(relay->subscriberCount(QStringLiteral("123")), 1);
+
+        client.send(R"({"event":"pusher:unsubscribe","data":{"channel":"123"}})");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return relay->subscriberCount(QStringLiteral("123")) == 0; }, 5000));
+        client.socket.close();
+        EXPECT_TRUE(client.waitForClose());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return relay->clientCount() == 0; }, 5000));
+    }
+    EXPECT_NE(socketIds.value(0), socketIds.value(1));
+}
+
+TEST_F(RelayServerTest, RefusesUnknownKeysAndPaths)
+{
+    struct Case
+    {
+        QString path;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("/app/someotherkey0000001"), 4001},
+        {QStringLiteral("/app/someotherkey0000001?protocol=7&client=js&version=8.4.0&flash=false"), 4001},
+        {QStringLiteral("/app/") + Key + QStringLiteral("/extra"), 4001},
+        {QStringLiteral("/app/"), 4001},
+        {QStringLiteral("/"), 4005},
+        {QStringLiteral("/apps/") + Key, 4005},
+        {QStringLiteral("/app/") + Key + QStringLiteral("?protocol=3"), 4007},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        RelayTestClient client;
+        client.socket.open(withPath(relay->baseUrl(), c.path));
+        ASSERT_TRUE(client.waitForClose());
+        EXPECT_EQ(client.closeCode, c.code);
+        ASSERT_EQ(client.texts.size(), 1);
+        EXPECT_EQ(RelayTestClient::eventName(client.texts[0]), "pusher:error");
+        const auto error = RelayTestClient::parse(client.texts[0]);
+        ASSERT_TRUE(error);
+        const boost::json::value &data = error->at("data");
+        ASSERT_TRUE(data.is_object());
+        EXPECT_EQ(data.as_object().at("code"), boost::json::value(c.code));
+        EXPECT_FALSE(data.as_object().at("message").as_string().empty());
+        EXPECT_EQ(relay->clientCount(), 0);
+    }
+}
+
+TEST_F(RelayServerTest, RejectsBadClientMessagesAndKeepsTheConnection)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray message;
+        std::optional<int> code;
+    };
+    const std::vector<Case> cases = {
+        {"private channel", R"({"event":"pusher:subscribe","data":{"channel":"private-123"}})", 4009},
+        {"presence channel", R"({"event":"pusher:subscribe","data":{"channel":"presence-123"}})", 4009},
+        {"space in name", R"({"event":"pusher:subscribe","data":{"channel":"bad name"}})", std::nullopt},
+        {"slash in name", R"({"event":"pusher:subscribe","data":{"channel":"a/b"}})", std::nullopt},
+        {"empty name", R"({"event":"pusher:subscribe","data":{"channel":""}})", std::nullopt},
+        {"name too long", R"({"event":"pusher:subscribe","data":{"channel":")" + QByteArray(165, 'a') + R"("}})",
+         std::nullopt},
+        {"name not text", R"({"event":"pusher:subscribe","data":{"channel":123}})", std::nullopt},
+        {"no data", R"({"event":"pusher:subscribe"})", std::nullopt},
+        {"data not an object", R"({"event":"pusher:subscribe","data":[1]})", std::nullopt},
+        {"not JSON", "hello", std::nullopt},
+        {"JSON array", "[1,2]", std::nullopt},
+        {"no event name", R"({"data":{}})", std::nullopt},
+        {"client event", R"({"event":"client-note","channel":"123","data":{}})", std::nullopt},
+    };
+    auto client = subscriber(QString());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype from = client->texts.size();
+        client->send(c.message);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client->indexOf("pusher:error", from) >= 0; }, 5000));
+        const auto error = RelayTestClient::parse(client->texts[client->indexOf("pusher:error", from)]);
+        ASSERT_TRUE(error);
+        const boost::json::value &code = error->at("data").as_object().at("code");
+        EXPECT_EQ(code, c.code ? boost::json::value(*c.code) : boost::json::value(nullptr));
+        EXPECT_TRUE(relay->channels().isEmpty());
+        EXPECT_FALSE(client->closed);
+    }
+    // Data as JSON text, as some clients send it, still subscribes.
+    client->send(R"({"event":"pusher:subscribe","data":"{\"channel\":\"123\"}"})");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return relay->subscriberCount(QStringLiteral("123")) == 1; }, 5000));
+}
+
+TEST_F(RelayServerTest, AnswersAClientPing)
+{
+    auto client = subscriber(QString());
+    client->send(R"({"event":"pusher:ping","data":{}})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->indexOf("pusher:pong") >= 0; }, 5000));
+    EXPECT_EQ(client->count("pusher:pong"), 1);
+}
+
+TEST_F(RelayServerTest, PublishesTheBodyAsItIsToSubscribersOfThatChannelOnly)
+{
+    auto first = subscriber(QStringLiteral("123"));
+    auto second = subscriber(QStringLiteral("123"));
+    auto other = subscriber(QStringLiteral("456"));
+
+    // Whitespace, key order, escapes, non-ASCII text and number forms must all survive.
+    const QByteArray body = " {\"orders\":[{\"name\":\"Caf\xC3\xA9 \\u00e9\\n\",\"qty\":1.50,\"price\":2E1}],"
+                            "\"b\":1,\"a\":null}\n";
+    QSignalSpy published(relay.get(), &RelayServer::published);
+    const RawHttpReply reply = post("123", body);
+    ASSERT_EQ(reply.status, 200) << reply.all.toStdString();
+    EXPECT_EQ(reply.body, R"({"subscribers":2})");
+    ASSERT_EQ(published.count(), 1);
+    EXPECT_EQ(published.at(0).at(1).toInt(), 2);
+
+    // A marker published afterwards arrives after anything sent before it on the same connection,
+    // so once it is there, what came before is all there is.
+    const QByteArray marker = R"({"marker":true})";
+    ASSERT_EQ(post("123", marker).status, 200);
+    ASSERT_EQ(post("456", marker).status, 200);
+    ASSERT_TRUE(first->waitForEvents(2));
+    ASSERT_TRUE(second->waitForEvents(2));
+    ASSERT_TRUE(other->waitForEvents(1));
+    for (RelayTestClient *client : {first.get(), second.get()}) {
+        ASSERT_EQ(client->events.size(), 2);
+        EXPECT_EQ(client->events[0].toUtf8(), body);
+        EXPECT_EQ(client->events[1].toUtf8(), marker);
+    }
+    EXPECT_EQ(other->events, QStringList{QString::fromUtf8(marker)});
+
+    // Nobody on the channel: accepted, delivered to none.
+    const RawHttpReply none = post("789", marker);
+    EXPECT_EQ(none.status, 200);
+    EXPECT_EQ(none.body, R"({"subscribers":0})");
+}
+
+TEST_F(RelayServerTest, ListsChannelsWithTheirSubscriberCounts)
+{
+    auto first = subscriber(QStringLiteral("123"));
+    auto second = subscriber(QStringLiteral("123"));
+    auto other = subscriber(QStringLiteral("456"));
+    ASSERT_TRUE(other->subscribe(QStringLiteral("a-b_c=d@e,f.g;h")));
+
+    RawHttpReply reply = rawHttp(relay->httpPort(), httpRequest("GET", "/channels"));
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, R"({"channels":{"123":{"subscription_count":2},"456":{"subscription_count":1},)"
+                          R"("a-b_c=d@e,f.g;h":{"subscription_count":1}}})");
+
+    other->socket.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay->clientCount() == 2; }, 5000));
+    reply = rawHttp(relay->httpPort(), httpRequest("GET", "/channels?with_count=1"));
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, R"({"channels":{"123":{"subscription_count":2}}})");
+}
+
+TEST_F(RelayServerTest, AnswersBadHttpRequestsWithAClientErrorAndPublishesNothing)
+{
+    auto client = subscriber(QStringLiteral("123"));
+    QSignalSpy published(relay.get(), &RelayServer::published);
+    const QByteArray tooLong = QByteArray::number(8 * 1024 * 1024 + 1);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", httpRequest("POST", "/channels/123/events", "{\"orders\":"), 400},
+        {"array", httpRequest("POST", "/channels/123/events", "[{\"orders\":[]}]"), 400},
+        {"string", httpRequest("POST", "/channels/123/events", "\"orders\""), 400},
+        {"two objects", httpRequest("POST", "/channels/123/events", "{} {}"), 400},
+        {"invalid UTF-8", httpRequest("POST", "/channels/123/events", "{\"name\":\"\xC3\x28\"}"), 400},
+        {"empty body", httpRequest("POST", "/channels/123/events", ""), 400},
+        {"bad channel name", httpRequest("POST", "/channels/bad%20name/events", "{}"), 400},
+        {"encoded slash in channel name", httpRequest("POST", "/channels/a%2Fb/events", "{}"), 400},
+        {"body over the limit, announced with Expect",
+         "POST /channels/123/events HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " + tooLong
+             + "\r\n\r\n",
+         413},
+        {"body over the limit, sent whole",
+         "POST /channels/123/events HTTP/1.1\r\nHost: x\r\nContent-Length: " + tooLong + "\r\n\r\n{\"a\":\""
+             + QByteArray(8 * 1024 * 1024 + 1 - 8, 'x') + "\"}",
+         413},
+        {"absurd length", "POST /channels/123/events HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n",
+         413},
+        {"unknown path", httpRequest("POST", "/publish", "{}"), 404},
+        {"unknown sub-path", httpRequest("POST", "/channels/123/events/x", "{}"), 404},
+        {"GET on events", httpRequest("GET", "/channels/123/events"), 405},
+        {"PUT on events", httpRequest("PUT", "/channels/123/events", "{}"), 405},
+        {"POST on channels", httpRequest("POST", "/channels", "{}"), 405},
+        {"garbage request line", "HELLO\r\n\r\n", 400},
+        {"binary garbage", QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 16), 400},
+        {"bare LF", "GET /channels HTTP/1.1\nHost: x\n\n", 400},
+        {"absolute target", "GET http://x/channels HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"space in target", "GET /chan nels HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"no Host", "GET /channels HTTP/1.1\r\n\r\n", 400},
+        {"header without colon", "GET /channels HTTP/1.1\r\nHost: x\r\nBroken\r\n\r\n", 400},
+        {"space before colon", "GET /channels HTTP/1.1\r\nHost : x\r\n\r\n", 400},
+        {"folded header", "GET /channels HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n 2\r\n\r\n", 400},
+        {"length not a number", "POST /channels/123/events HTTP/1.1\r\nHost: x\r\nContent-Length: 2a\r\n\r\n{}", 400},
+        {"conflicting lengths",
+         "POST /channels/123/events HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{} ", 400},
+        {"no length", "POST /channels/123/events HTTP/1.1\r\nHost: x\r\n\r\n{}", 411},
+        {"chunked", "POST /channels/123/events HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         501},
+        {"head too large", "GET /channels HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n", 431},
+        {"HTTP/2", "GET /channels HTTP/2.0\r\nHost: x\r\n\r\n", 505},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawHttpReply reply = rawHttp(relay->httpPort(), c.request);
+        EXPECT_EQ(reply.status, c.status) << reply.all.left(300).toStdString();
+        EXPECT_FALSE(reply.error().empty()) << reply.body.toStdString();
+        if (c.status == 405) {
+            EXPECT_TRUE(reply.head.contains("\r\nAllow: ")) << reply.head.toStdString();
+        }
+    }
+    EXPECT_EQ(published.count(), 0);
+
+    // The connection of every rejected request is gone and the relay still publishes.
+    const QByteArray marker = R"({"marker":true})";
+    ASSERT_EQ(post("123", marker).status, 200);
+    ASSERT_TRUE(client->waitForEvents(1));
+    EXPECT_EQ(client->events, QStringList{QString::fromUtf8(marker)});
+}
+
+TEST_F(RelayServerTest, AnswersExpectContinueBeforeTheBody)
+{
+    auto client = subscriber(QStringLiteral("123"));
+    QTcpSocket socket;
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, relay->httpPort());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("POST /channels/123/events HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains("\r\n\r\n"); }, 5000));
+    EXPECT_EQ(received, "HTTP/1.1 100 Continue\r\n\r\n");
+    socket.write("{}");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(received.contains("HTTP/1.1 200 OK\r\n")) << received.toStdString();
+    EXPECT_TRUE(client->waitForEvents(1));
+}
+
+TEST_F(RelayServerTest, AnswersASlowRequestWithATimeout)
+{
+    RelayOptions options = testOptions();
+    options.httpRequestTimeout = std::chrono::milliseconds(300);
+    start(options);
+    const RawHttpReply reply = rawHttp(relay->httpPort(), "POST /channels/123/events HTTP/1.1\r\nHost: x\r\n");
+    EXPECT_EQ(reply.status, 408) << reply.all.toStdString();
+}
+
+TEST_F(RelayServerTest, ClosesAClientThatSendsAnOversizedMessage)
+{
+    RelayOptions options = testOptions();
+    options.maxClientMessageBytes = 1024;
+    start(options);
+    auto client = subscriber(QStringLiteral("123"));
+    client->send(R"({"event":"pusher:subscribe","data":{"channel":")" + QByteArray(2000, 'a') + R"("}})");
+    ASSERT_TRUE(client->waitForClose());
+    EXPECT_EQ(client->closeCode, int(QWebSocketProtocol::CloseCodeTooMuchData));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return relay->clientCount() == 0; }, 5000));
+    EXPECT_TRUE(relay->channels().isEmpty());
+}
+
+TEST_F(RelayServerTest, PingsClientsAndClosesThoseThatDoNotAnswer)
+{
+    RelayOptions options = testOptions();
+    options.pingInterval = std::chrono::milliseconds(200);
+    start(options);
+    auto answering = subscriber(QStringLiteral("123"), true);
+    auto silent = subscriber(QStringLiteral("123"), false);
+    QSignalSpy pongs(relay.get(), &RelayServer::pongReceived);
+    const QString answeringId = QString::fromStdString(
+        RelayTestClient::field(QString::fromStdString(RelayTestClient::field(answering->texts[0], "data")), "socket_id"));
+
+    ASSERT_TRUE(silent->waitForClose(5000));
+    EXPECT_EQ(silent->closeCode, 4201);
+    EXPECT_GE(silent->count("pusher:ping"), 1);
+    EXPECT_EQ(relay->subscriberCount(QStringLiteral("123")), 1);
+
+    // Three more rounds: the relay gets each answer and keeps the answering client.
+    const qsizetype pongsBefore = pongs.count();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pongs.count() >= pongsBefore + 3; }, 5000));
+    EXPECT_FALSE(answering->closed);
+    EXPECT_EQ(relay->subscriberCount(QStringLiteral("123")), 1);
+    for (const auto &pong : pongs)
+        EXPECT_EQ(pong.at(0).toString(), answeringId);
+}
+
+TEST_F(RelayServerTest, InProcessControlsReachClients)
+{
+    auto client = subscriber(QStringLiteral("123"));
+    QSignalSpy messages(relay.get(), &RelayServer::messageReceived);
+
+    // Unchecked text and binary frames, as a hostile relay could send them.
+    EXPECT_EQ(relay->publish(QStringLiteral("123"), "not json"), 1);
+    EXPECT_EQ(relay->publishBinary(QStringLiteral("123"), QByteArray("\x00\x01", 2)), 1);
+    relay->pingClients();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client->binaries.isEmpty() && client->count("pusher:ping") == 1; }, 5000));
+    EXPECT_EQ(client->events, QStringList{QStringLiteral("not json")});
+    EXPECT_EQ(client->binaries, QList<QByteArray>{QByteArray("\x00\x01", 2)});
+
+    // The client's pong is reported as sent.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
+    EXPECT_EQ(messages.constLast().at(1).toString(), QString::fromLatin1(RelayTestClient::DisplayPong));
+
+    relay->disconnectClients();
+    ASSERT_TRUE(client->waitForClose());
+    EXPECT_EQ(client->closeCode, int(QWebSocketProtocol::CloseCodeGoingAway));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return relay->clientCount() == 0; }, 5000));
+}
+
+TEST(RelayServerListen, ReportsAPortInUse)
+{
+    RelayServer first(testOptions());
+    ASSERT_TRUE(first.listen());
+    RelayServer second(testOptions());
+    EXPECT_FALSE(second.listen(QHostAddress::LocalHost, first.webSocketPort()));
+    EXPECT_FALSE(second.errorString().isEmpty());
+    EXPECT_FALSE(second.listen(QHostAddress::LocalHost, 0, first.httpPort()));
+    EXPECT_FALSE(second.errorString().isEmpty());
+}
+
+} // namespace
