@@ -1,8 +1,11 @@
 // Composition root of the display: settings, flavour, window and the QML main screen.
+#include "app/appservices.h"
 #include "app/config.h"
+#include "app/displaystate.h"
 #include "app/settingsstore.h"
 #include "desktop/windowcontroller.h"
 #include "link/backendsettings.h"
+#include "link/pairing.h"
 #include "screens/fonts.h"
 
 #include <QApplication>
@@ -52,6 +55,19 @@ int main(int argc, char *argv[])
 
     installAppFonts();
 
+    QtScheduler scheduler;
+    NoImages images;
+    AppLifecycle lifecycle;
+    DialogHost *dialogs = nullptr; // the dialogs come with the screens
+    DisplayState state({&settings, dialogs, &images, &lifecycle, &scheduler});
+    // Declared after the state, so it is destroyed first.
+    LinkService link(state, backend.relayUrl(), scheduler);
+    lifecycle.link = &link;
+
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &state,
+                     &DisplayState::didChangeAppLifecycleState);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &state, [&state] { state._persistFontConfig(); });
+
     WindowController windowController;
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
@@ -67,7 +83,9 @@ int main(int argc, char *argv[])
         return 3;
     }
 
+    state.initState();
     const int code = QApplication::exec();
+    state.dispose();
     settings.flushNow();
     return code;
 }

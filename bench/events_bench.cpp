@@ -1,0 +1,155 @@
+// Cost of one relay frame handled end to end on the display state: decoding the text,
+// classifying and applying the event (for an orders update: reading the lines, binding the
+// store, pricing the combos, the promotion summary, both rebuild requests) and reading the
+// totals once as the cart panels do.
+#include "cartgenerator.h"
+
+#include "app/displaystate.h"
+#include "events/customerdisplayevent.h"
+#include "link/cartsync.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/json.hpp>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr int kLines = 100;
+
+const std::string &updateText()
+{
+    static const std::string text = [] {
+        std::string result = cartgen::ordersUpdateText(kLines);
+        std::printf("orders update: %d lines, %zu bytes of JSON\n", kLines, result.size());
+        return result;
+    }();
+    return text;
+}
+
+// Image loads are asked for once, when the first update binds the store; nothing to do here.
+class NoImages : public ImageLoader
+{
+public:
+    void getImages(bool) override {}
+};
+
+// Time stands still; the delayed rebuild of initState never fires.
+class StillScheduler : public Scheduler
+{
+public:
+    qint64 nowMs() const override { return 0; }
+    void singleShot(int, std::function<void()>) override {}
+};
+
+// A started state with no settings store: a store would only be written on the first update.
+struct Display
+{
+    NoImages images;
+    StillScheduler scheduler;
+    DisplayState state{DisplayState::Services{nullptr, nullptr, &images, nullptr, &scheduler}};
+    Display() { state.initState(); }
+};
+
+void readTotals(DisplayState &state)
+{
+    benchmark::DoNotOptimize(state.getTotalSum());
+    benchmark::DoNotOptimize(state.getTax());
+    benchmark::DoNotOptimize(state.wholeTotal());
+}
+
+void handleFrame(DisplayState &state, const std::string &text)
+{
+    json::monotonic_resource resource;
+    const json::value event = json::parse(text, &resource);
+    customerDisplayEvent(state, event.as_object());
+    readTotals(state);
+}
+
+void BM_ordersUpdateFrame(benchmark::State &bench)
+{
+    const std::string &text = updateText();
+    Display display;
+    handleFrame(display.state, text); // binds the store
+    for (auto _ : bench)
+        handleFrame(display.state, text);
+    if (display.state.cartLines().size() != std::size_t(kLines))
+        bench.SkipWithError("the update was not applied");
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * text.size()));
+}
+BENCHMARK(BM_ordersUpdateFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_paymentStatusFrame(benchmark::State &bench)
+{
+    const std::string text = R"({"status":"Approved","message":"Thank you","type":"Card"})";
+    Display display;
+    handleFrame(display.state, updateText());
+    for (auto _ : bench)
+        handleFrame(display.state, text);
+    if (!display.state.fields().showPaymentScreen)
+        bench.SkipWithError("the status was not applied");
+}
+BENCHMARK(BM_paymentStatusFrame)->Unit(benchmark::kMicrosecond);
+
+// The parts of an orders update, to see where its time goes.
+
+void BM_parts_parse(benchmark::State &bench)
+{
+    const std::string &text = updateText();
+    for (auto _ : bench) {
+        json::monotonic_resource resource;
+        benchmark::DoNotOptimize(json::parse(text, &resource));
+    }
+}
+BENCHMARK(BM_parts_parse)->Unit(benchmark::kMicrosecond);
+
+// Classification copies the "orders" list into the action's payload.
+void BM_parts_classify(benchmark::State &bench)
+{
+    const json::value event = json::parse(updateText());
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(classifyEvent(event.as_object()));
+}
+BENCHMARK(BM_parts_classify)->Unit(benchmark::kMicrosecond);
+
+void BM_parts_fireSync(benchmark::State &bench)
+{
+    const json::value event = json::parse(updateText());
+    const json::value &orders = event.at("orders");
+    Display display;
+    fireSync(display.state, orders);
+    for (auto _ : bench)
+        fireSync(display.state, orders);
+}
+BENCHMARK(BM_parts_fireSync)->Unit(benchmark::kMicrosecond);
+
+void BM_parts_totals(benchmark::State &bench)
+{
+    Display display;
+    handleFrame(display.state, updateText());
+    for (auto _ : bench) {
+        display.state.update([](DisplayChange &change) { change.markTotalsDirty(); });
+        readTotals(display.state);
+    }
+}
+BENCHMARK(BM_parts_totals)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // "writing terminal id" from the first update of each benchmark would clutter the table.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The application's own side-effect services, composed in main. Services that later parts of
+// the display provide (the tray, the image catalog, the dialogs) start out as these plain
+// stand-ins: they keep the state's calls harmless until the real ones are wired.
+
+#include "app/displayservices.h"
+
+class LinkService;
+
+// Forwards pairing and the channel to the link; the tray, the image repository and the HTTP
+// client are not there yet, so their calls do nothing.
+class AppLifecycle : public LifecycleServices
+{
+public:
+    LinkService *link = nullptr;
+
+    void createImageRepository() override {}
+    void initSocket() override;
+    void initSystemTray() override {}
+    void cancelImageRetry() override {}
+    void closeHttpClient() override {}
+    void closeSocket() override;
+};
+
+// No promotional images yet.
+class NoImages : public ImageLoader
+{
+public:
+    void getImages(bool) override {}
+};

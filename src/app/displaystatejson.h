@@ -1,0 +1,10 @@
+#pragma once
+// The display state written as one JSON object, one key per field; the contract of the replay
+// tool's output.
+
+#include <boost/json/object.hpp>
+
+class DisplayState;
+
+// Reads the totals, so a dirty state is brought up to date first.
+boost::json::object displayStateToJson(DisplayState &state);

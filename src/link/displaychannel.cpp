@@ -1,0 +1,108 @@
+#include "link/displaychannel.h"
+
+#include "app/displaystate.h"
+#include "events/customerdisplayevent.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <QDebug>
+
+#include <stdexcept>
+
+namespace json = boost::json;
+
+namespace {
+
+// The debug log takes one line per dropped frame.
+void logLine(QString line)
+{
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    qInfo().noquote() << line;
+}
+
+} // namespace
+
+DisplayChannel::DisplayChannel(DisplayState &state, const QUrl &relayUrl, Scheduler &scheduler,
+                               RelayClient::Options options, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_socket(new RelayClient(relayUrl, scheduler, options, this))
+{
+    m_socket->addStateListener([this](RelayClient::State s) { onState(s); });
+    connect(m_socket, &RelayClient::textReceived, this, &DisplayChannel::onText);
+    connect(m_socket, &RelayClient::binaryReceived, this, &DisplayChannel::onBinary);
+    connect(m_socket, &RelayClient::oversizedMessageDropped, this, [](const QString &reason) {
+        logLine(QStringLiteral("message over the size limit dropped unread: ") + reason);
+    });
+}
+
+DisplayChannel::~DisplayChannel() = default;
+
+void DisplayChannel::_emitSocketChannel(const std::string &channel)
+{
+    m_socket->sendText(QString::fromStdString(subscriptionMessage(channel)));
+}
+
+void DisplayChannel::sendMessage(const ClientMessageEvent &event)
+{
+    try {
+        const QString text = QString::fromStdString(json::serialize(event.toJson()));
+        if (m_socket->sendText(text) == RelayClient::SendResult::Failed)
+            throw std::runtime_error(m_socket->lastSendError().toStdString());
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("sendMessage failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void DisplayChannel::close()
+{
+    m_socket->close();
+}
+
+void DisplayChannel::onState(RelayClient::State state)
+{
+    switch (state) {
+    case RelayClient::State::Connected:
+    case RelayClient::State::Reconnected:
+        _emitSocketChannel(m_state.fields().pairingCode);
+        m_state.update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
+        break;
+    case RelayClient::State::Connecting:
+    case RelayClient::State::Reconnecting:
+    case RelayClient::State::Disconnected:
+    case RelayClient::State::Disconnecting:
+        m_state.update([](DisplayChange &change) { change.fields.connectionStatus = "reconnecting"; });
+        break;
+    }
+}
+
+void DisplayChannel::onText(const QString &text)
+{
+    try {
+        const QByteArray utf8 = text.toUtf8();
+        json::error_code error;
+        json::value value = json::parse(std::string_view(utf8.constData(), std::size_t(utf8.size())), error);
+        if (error)
+            throw std::runtime_error("frame is not JSON: " + error.message());
+        if (!value.is_object())
+            throw std::runtime_error("frame is not a JSON object but " + std::string(json::to_string(value.kind())));
+        const json::object &object = value.get_object();
+        if (const json::value *event = object.if_contains("event")) {
+            // Protocol traffic: only the relay's ping asks for an answer.
+            if (event->is_string() && event->get_string() == "pusher:ping")
+                sendMessage(ClientMessageEvent::pong());
+            return;
+        }
+        customerDisplayEvent(m_state, object);
+    } catch (const std::exception &e) {
+        logLine(QString::fromUtf8(e.what()));
+    } catch (...) {
+        logLine(QStringLiteral("frame dropped: unknown error"));
+    }
+}
+
+void DisplayChannel::onBinary(const QByteArray &bytes)
+{
+    logLine(QStringLiteral("binary frame of %1 bytes dropped: events come as text").arg(bytes.size()));
+}

@@ -1,0 +1,223 @@
+#include "link/displaychannel.h"
+#include "relay/relayserver.h"
+
+#include "link/linktestsupport.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using State = RelayClient::State;
+
+constexpr const char *Code = "4242";
+constexpr const char *Pong = R"({"event":"pusher:pong","data":null,"owner":null,"room":null,"request_time":null})";
+constexpr const char *Subscription = R"({"event":"pusher:subscribe","data":{"channel":"4242"}})";
+
+QByteArray lunchCart()
+{
+    QFile file(QStringLiteral(CD_TEST_DATA_DIR "/cart_lunch.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::size_t lunchCartLines()
+{
+    return boost::json::parse(lunchCart().toStdString()).at("orders").as_array().size();
+}
+
+// The display's channel against the reference relay on loopback.
+class ChannelOnRelay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RelayOptions options;
+        options.pingInterval = std::chrono::hours(1); // the test sends the relay's pings itself
+        relay = std::make_unique<RelayServer>(options);
+        ASSERT_TRUE(relay->listen()) << relay->errorString().toStdString();
+        QObject::connect(relay.get(), &RelayServer::messageReceived, relay.get(),
+                         [this](const QString &, const QString &text) { received.append(text); });
+        QObject::connect(relay.get(), &RelayServer::clientConnected, relay.get(), [this] { ++connections; });
+
+        DisplayState &state = display.state();
+        state.update([](DisplayChange &change) { change.fields.pairingCode = Code; });
+        QObject::connect(&state, &DisplayState::rebuildRequested, &state, [this] {
+            const QString status = QString::fromStdString(display.state().fields().connectionStatus);
+            if (statuses.isEmpty() || statuses.last() != status)
+                statuses.append(status);
+        });
+        channel = std::make_unique<DisplayChannel>(state, relay->appUrl(), display.clock);
+        QObject::connect(&channel->socket(), &RelayClient::stateChanged, relay.get(),
+                         [this](State s) { states.push_back(s); });
+        ASSERT_TRUE(subscribed());
+    }
+
+    bool subscribed()
+    {
+        return QTest::qWaitFor(
+            [this] { return relay->subscriberCount(Code) == 1 && display.state().fields().connectionStatus == "connected"; },
+            5000);
+    }
+
+    // Frames published before it have been handled once the display answered the relay's ping
+    // that follows them.
+    bool barrier()
+    {
+        const qsizetype pongs = received.count(QString::fromLatin1(Pong));
+        relay->pingClients();
+        return QTest::qWaitFor([&] { return received.count(QString::fromLatin1(Pong)) > pongs; }, 5000);
+    }
+
+    DisplayFixture display;
+    std::unique_ptr<RelayServer> relay;
+    std::unique_ptr<DisplayChannel> channel;
+    QStringList received;
+    QStringList statuses;
+    std::vector<State> states;
+    int connections = 0;
+};
+
+TEST_F(ChannelOnRelay, SubscribesWithThePairingCodeAndAppliesPublishedOrders)
+{
+    EXPECT_EQ(received.value(0).toStdString(), Subscription);
+    EXPECT_EQ(statuses, QStringList({QStringLiteral("reconnecting"), QStringLiteral("connected")}));
+
+    ASSERT_EQ(publishOverHttp(relay->httpUrl(), QString::fromLatin1(Code), lunchCart()), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !display.state().cartLines().empty(); }, 5000));
+    EXPECT_EQ(display.state().cartLines().size(), lunchCartLines());
+}
+
+TEST_F(ChannelOnRelay, AnswersTheRelayPingWithTheExactPongAndNothingElse)
+{
+    InfoLog log;
+    const int rebuilds = display.state().rebuildCount();
+    received.clear();
+    relay->pingClients();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(received, QStringList(QString::fromLatin1(Pong)));
+    EXPECT_EQ(display.state().rebuildCount(), rebuilds);
+    EXPECT_TRUE(log.lines.isEmpty());
+}
+
+// Protocol frames are ignored silently; frames that cannot be handled cost one log line each.
+// Neither touches the display or the connection.
+TEST_F(ChannelOnRelay, IgnoresProtocolFramesAndDropsBadOnesWithOneLineEach)
+{
+    // A line the display accepts, so that a frame handled by mistake would show in the cart.
+    const QByteArray line = QByteArray::fromStdString(
+        boost::json::serialize(boost::json::parse(lunchCart().toStdString()).at("orders").at(0)));
+    struct Case
+    {
+        const char *name;
+        QByteArray frame;
+        bool binary;
+        bool logged;
+    };
+    const std::vector<Case> cases{
+        {"subscription confirmation",
+         R"({"event":"pusher_internal:subscription_succeeded","channel":"4242","data":"{}"})", false, false},
+        {"event named like a key", R"({"event":"orders","data":{}})", false, false},
+        {"null event beside orders", R"({"event":null,"orders":[)" + line + "]}", false, false},
+        {"binary frame", R"({"orders":[)" + line + "]}", true, true},
+        {"not JSON", "orders please", false, true},
+        {"truncated JSON", R"({"orders":[)", false, true},
+        {"JSON array", R"([{"orders":[]}])", false, true},
+        {"JSON text", R"("orders")", false, true},
+        {"line event handling rejects", R"({"orders":[{"count":1,"menu":"tea"}]})", false, true},
+    };
+    InfoLog log;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = log.lines.size();
+        const int rebuilds = display.state().rebuildCount();
+        ASSERT_EQ(c.binary ? relay->publishBinary(Code, c.frame) : relay->publish(Code, c.frame), 1);
+        ASSERT_TRUE(barrier());
+        EXPECT_EQ(log.lines.size() - before, c.logged ? 1 : 0) << log.lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(display.state().rebuildCount(), rebuilds);
+        EXPECT_TRUE(display.state().cartLines().empty());
+        EXPECT_EQ(display.state().fields().connectionStatus, "connected");
+    }
+    EXPECT_EQ(connections, 1) << "the connection was dropped";
+
+    ASSERT_EQ(publishOverHttp(relay->httpUrl(), QString::fromLatin1(Code), lunchCart()), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !display.state().cartLines().empty(); }, 5000));
+}
+
+// Messages over 8 MiB are never parsed: the socket discards them and closes, one line is logged,
+// and the display connects and subscribes again at once.
+TEST_F(ChannelOnRelay, DropsOversizedMessagesUnreadAndComesBack)
+{
+    InfoLog log;
+    QByteArray huge = lunchCart();
+    huge.append(QByteArray(9 * 1024 * 1024, ' '));
+    ASSERT_EQ(relay->publish(Code, huge), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections == 2 && subscribed(); }, 10000));
+    EXPECT_TRUE(display.state().cartLines().empty());
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].contains(QLatin1String("size limit"))) << log.lines[0].toStdString();
+}
+
+// The relay goes away and comes back on the same ports, twice: the display retries at once, then
+// after 1 s (the backoff starts over after each success), subscribes again and says so.
+TEST_F(ChannelOnRelay, RelayRestartIsFollowedByResubscription)
+{
+    const quint16 webSocketPort = relay->webSocketPort();
+    const quint16 httpPort = relay->httpPort();
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        SCOPED_TRACE("restart " + std::to_string(cycle));
+        statuses.clear();
+        states.clear();
+        relay->close();
+        // Lost, the immediate retry refused, now waiting.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return states.size() >= 3 && states.back() == State::Disconnected
+                    && std::count(states.begin(), states.end(), State::Reconnecting) == 1;
+            },
+            5000));
+        EXPECT_EQ(statuses, QStringList(QStringLiteral("reconnecting")));
+
+        {
+            InfoLog log;
+            channel->sendMessage(ClientMessageEvent::pong());
+            EXPECT_TRUE(log.lines.isEmpty()) << "a send while down is dropped silently";
+        }
+        received.clear();
+        ASSERT_TRUE(relay->listen(QHostAddress::LocalHost, webSocketPort, httpPort)) << relay->errorString().toStdString();
+        display.clock.advance(999);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(channel->socket().state(), State::Disconnected);
+        display.clock.advance(1);
+        ASSERT_TRUE(subscribed());
+        EXPECT_EQ(channel->socket().state(), State::Reconnected);
+        EXPECT_EQ(statuses, QStringList({QStringLiteral("reconnecting"), QStringLiteral("connected")}));
+        EXPECT_EQ(received, QStringList(QString::fromLatin1(Subscription))) << "nothing queued while down";
+    }
+    ASSERT_EQ(publishOverHttp(relay->httpUrl(), QString::fromLatin1(Code), lunchCart()), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !display.state().cartLines().empty(); }, 5000));
+}
+
+TEST_F(ChannelOnRelay, ClosedChannelStaysClosed)
+{
+    channel->close();
+    EXPECT_EQ(display.state().fields().connectionStatus, "reconnecting");
+    relay->disconnectClients();
+    display.clock.advance(3'600'000);
+    QTest::qWait(50);
+    EXPECT_EQ(connections, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return relay->clientCount() == 0; }, 5000));
+    const std::vector<State> tail(states.end() - 2, states.end());
+    EXPECT_EQ(tail, (std::vector<State>{State::Disconnecting, State::Disconnected}));
+}
+
+} // namespace
