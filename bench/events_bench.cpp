@@ -66,8 +66,8 @@ void readTotals(DisplayState &state)
 void handleFrame(DisplayState &state, const std::string &text)
 {
     json::monotonic_resource resource;
-    const json::value event = json::parse(text, &resource);
-    customerDisplayEvent(state, event.as_object());
+    json::value event = json::parse(text, &resource);
+    customerDisplayEvent(state, std::move(event.as_object()));
     readTotals(state);
 }
 
@@ -109,13 +109,28 @@ void BM_parts_parse(benchmark::State &bench)
 BENCHMARK(BM_parts_parse)->Unit(benchmark::kMicrosecond);
 
 // Classification copies the "orders" list into the action's payload.
+// Classifying a frame's event object, which is moved into the payload as the channel does.
+// The event is re-parsed outside the timed region on every iteration.
 void BM_parts_classify(benchmark::State &bench)
+{
+    const std::string &text = updateText();
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        json::value event = json::parse(text);
+        bench.ResumeTiming();
+        benchmark::DoNotOptimize(classifyEvent(std::move(event.as_object())));
+    }
+}
+BENCHMARK(BM_parts_classify)->Unit(benchmark::kMicrosecond);
+
+// The copying form, for comparison: what a caller that keeps its event pays.
+void BM_parts_classifyCopy(benchmark::State &bench)
 {
     const json::value event = json::parse(updateText());
     for (auto _ : bench)
         benchmark::DoNotOptimize(classifyEvent(event.as_object()));
 }
-BENCHMARK(BM_parts_classify)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_parts_classifyCopy)->Unit(benchmark::kMicrosecond);
 
 void BM_parts_fireSync(benchmark::State &bench)
 {

@@ -20,10 +20,18 @@ const json::value *present(const json::object &event, std::string_view key)
     return value && !value->is_null() ? value : nullptr;
 }
 
-json::value valueOrNull(const json::object &event, std::string_view key)
+// The value under `key`, or null: copied out of a const event, moved out of one the caller gave
+// up, so that a large "orders" list is never copied.
+json::value take(const json::object &event, std::string_view key)
 {
     const json::value *value = event.if_contains(key);
     return value ? *value : json::value(nullptr);
+}
+
+json::value take(json::object &event, std::string_view key)
+{
+    json::value *value = event.if_contains(key);
+    return value ? json::value(std::move(*value), event.storage()) : json::value(nullptr);
 }
 
 json::value typeOrPayment(const json::object &event)
@@ -99,13 +107,16 @@ double parseAmount(const json::value *value)
     return *parsed;
 }
 
-DisplayAction classifyEvent(const json::object &event)
+namespace {
+
+template <class Event>
+DisplayAction classify(Event &event)
 {
     using T = DisplayActionType;
 
     if (const json::value *font = event.if_contains("font"); font && font->is_object()) {
         DisplayAction action{T::font, {}, false};
-        action.payload["font"] = *font;
+        action.payload["font"] = take(event, "font");
         return action;
     }
     if (const json::value *status = present(event, "status")) {
@@ -148,10 +159,23 @@ DisplayAction classifyEvent(const json::object &event)
     if (present(event, "clear"))
         return {T::clear, {}, false};
     if (event.contains("orders")) {
-        DisplayAction action{T::ordersUpdate, {}, true};
+        // The payload shares the event's memory, so moved values stay moves.
+        DisplayAction action{T::ordersUpdate, json::object(event.storage()), true};
         for (std::string_view key : {"orders", "discount", "surcharge", "gratuity", "staff"})
-            action.payload[key] = valueOrNull(event, key);
+            action.payload[key] = take(event, key);
         return action;
     }
     return {};
+}
+
+} // namespace
+
+DisplayAction classifyEvent(const json::object &event)
+{
+    return classify(event);
+}
+
+DisplayAction classifyEvent(json::object &&event)
+{
+    return classify(event);
 }

@@ -181,3 +181,10 @@ DisplayAction customerDisplayEvent(DisplayState &state, const json::object &even
     applyDisplayAction(state, action);
     return action;
 }
+
+DisplayAction customerDisplayEvent(DisplayState &state, json::object &&event)
+{
+    DisplayAction action = classifyEvent(std::move(event));
+    applyDisplayAction(state, action);
+    return action;
+}

@@ -21,3 +21,5 @@ void applyDisplayAction(DisplayState &state, const DisplayAction &action);
 
 // Classifies the event and applies the action. Returns the action applied.
 DisplayAction customerDisplayEvent(DisplayState &state, const boost::json::object &event);
+// The same for an event the caller no longer needs; its large values are moved, not copied.
+DisplayAction customerDisplayEvent(DisplayState &state, boost::json::object &&event);

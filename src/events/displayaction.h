@@ -34,6 +34,9 @@ struct DisplayAction
 // Turns one event object into exactly one action. Pure and total: malformed values are passed
 // on in the payload or lead to noop.
 DisplayAction classifyEvent(const boost::json::object &event);
+// The same for an event the caller no longer needs: large values are moved into the payload,
+// which then shares the event's memory resource.
+DisplayAction classifyEvent(boost::json::object &&event);
 
 // Lenient non-negative amount: nothing gives 0; otherwise the value's text form, trimmed, read
 // as a decimal number; anything unreadable, infinite, not a number or negative gives 0.

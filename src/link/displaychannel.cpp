@@ -3,6 +3,7 @@
 #include "app/displaystate.h"
 #include "events/customerdisplayevent.h"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -82,19 +83,22 @@ void DisplayChannel::onText(const QString &text)
     try {
         const QByteArray utf8 = text.toUtf8();
         json::error_code error;
-        json::value value = json::parse(std::string_view(utf8.constData(), std::size_t(utf8.size())), error);
+        // One buffer per frame: the records copy what they keep, so it can go with the frame.
+        json::monotonic_resource frameMemory;
+        json::value value =
+            json::parse(std::string_view(utf8.constData(), std::size_t(utf8.size())), error, &frameMemory);
         if (error)
             throw std::runtime_error("frame is not JSON: " + error.message());
         if (!value.is_object())
             throw std::runtime_error("frame is not a JSON object but " + std::string(json::to_string(value.kind())));
-        const json::object &object = value.get_object();
+        json::object &object = value.get_object();
         if (const json::value *event = object.if_contains("event")) {
             // Protocol traffic: only the relay's ping asks for an answer.
             if (event->is_string() && event->get_string() == "pusher:ping")
                 sendMessage(ClientMessageEvent::pong());
             return;
         }
-        customerDisplayEvent(m_state, object);
+        customerDisplayEvent(m_state, std::move(object));
     } catch (const std::exception &e) {
         logLine(QString::fromUtf8(e.what()));
     } catch (...) {
