@@ -6,7 +6,9 @@
 #include "desktop/windowcontroller.h"
 #include "link/backendsettings.h"
 #include "link/pairing.h"
+#include "screens/dialogstack.h"
 #include "screens/fonts.h"
+#include "screens/screenui.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -58,8 +60,9 @@ int main(int argc, char *argv[])
     QtScheduler scheduler;
     NoImages images;
     AppLifecycle lifecycle;
-    DialogHost *dialogs = nullptr; // the dialogs come with the screens
-    DisplayState state({&settings, dialogs, &images, &lifecycle, &scheduler});
+    SystemClipboard clipboard;
+    DialogStack dialogs(&clipboard);
+    DisplayState state({&settings, &dialogs, &images, &lifecycle, &scheduler});
     // Declared after the state, so it is destroyed first.
     LinkService link(state, backend.relayUrl(), scheduler);
     lifecycle.link = &link;
@@ -77,6 +80,7 @@ int main(int argc, char *argv[])
                              windowController.show();
                          }
                      });
+    ScreenUi screens(state, dialogs, engine, &windowController, scheduler);
     engine.load(QUrl(QStringLiteral("qrc:/CustomerDisplay/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         std::fprintf(stderr, "customer-display: the main screen failed to load\n");

@@ -1,7 +1,50 @@
 import QtQuick
 
-// The main screen. For now a plain page on the page background.
+// The main screen: the active mode, the connection banner above it and the dialogs over both.
+// Without the view models (a bare engine) it stays a plain page.
 Rectangle {
+    id: screen
     objectName: "mainScreen"
     color: Theme.pageBackground
+    readonly property bool modelReady: typeof screenModel !== "undefined" && screenModel !== null
+
+    onWidthChanged: if (modelReady) screenModel.setViewport(width, height)
+    onHeightChanged: if (modelReady) screenModel.setViewport(width, height)
+
+    Loader {
+        anchors.fill: parent
+        active: screen.modelReady
+        sourceComponent: Item {
+            Component.onCompleted: screenModel.setViewport(screen.width, screen.height)
+            Loader {
+                anchors.fill: parent
+                sourceComponent: {
+                    switch (screenModel.mode) {
+                    case "payment": return paymentComponent
+                    case "cart": return cartComponent
+                    case "carousel": return carouselComponent
+                    }
+                    return welcomeComponent
+                }
+            }
+            Component { id: paymentComponent; PaymentPage {} }
+            Component { id: cartComponent; CartMode {} }
+            Component { id: carouselComponent; CarouselPage {} }
+            Component { id: welcomeComponent; WelcomePage {} }
+
+            Loader {
+                width: parent.width
+                active: screenModel.bannerVisible
+                sourceComponent: Rectangle {
+                    objectName: "connectionBanner"
+                    width: parent ? parent.width : 0
+                    height: bannerText.implicitHeight + 8
+                    color: "#FFD3382B"
+                    ProText { id: bannerText; s: screenModel.bannerText; anchors.centerIn: parent }
+                }
+            }
+
+            DialogLayer { anchors.fill: parent }
+        }
+    }
 }

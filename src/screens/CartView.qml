@@ -1,0 +1,90 @@
+import QtQuick
+
+// The cart view: in landscape a "Checkout" header, the list of line tiles, the applied
+// promotions and the totals; in portrait the summary bar on top instead of the header.
+Rectangle {
+    id: view
+    objectName: "cartView"
+    property bool landscape: true
+    color: Theme.pageBackground
+
+    PortraitSummaryBar {
+        id: bar
+        visible: !view.landscape
+        width: parent.width
+        height: visible ? implicitHeight : 0
+    }
+
+    Item {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: view.landscape ? 38 : 16
+        anchors.rightMargin: view.landscape ? 38 : 16
+        anchors.topMargin: view.landscape ? 26 : 0
+        anchors.bottomMargin: view.landscape ? 20 : 12
+
+        Item {
+            id: header
+            objectName: "cartHeader"
+            visible: view.landscape
+            width: parent.width
+            height: visible ? title.height + 10 + 2 : 0
+            ProText { id: title; s: screenModel.cartHeader.title; anchors.left: parent.left }
+            ProText { s: screenModel.cartHeader.items; anchors.right: parent.right; anchors.baseline: title.baseline }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: Theme.ink }
+        }
+
+        ListView {
+            id: list
+            objectName: "cartList"
+            anchors.top: header.bottom
+            anchors.topMargin: view.landscape ? 6 : 0
+            anchors.bottom: footer.top
+            width: parent.width
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: screenModel.tiles
+            delegate: OrderLineTile {
+                width: ListView.view.width
+                tile: model.tile
+            }
+
+            NumberAnimation {
+                id: toEnd
+                target: list
+                property: "contentY"
+                duration: 300
+                easing.type: Easing.Bezier
+                easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+            }
+            // After every rebuild the newest line is scrolled into view.
+            function scrollToEnd() {
+                if (count === 0)
+                    return;
+                const from = contentY;
+                positionViewAtEnd();
+                const to = contentY;
+                contentY = from;
+                toEnd.stop();
+                toEnd.from = from;
+                toEnd.to = to;
+                toEnd.start();
+            }
+            Connections {
+                target: screenModel
+                function onCartRebuilt() { Qt.callLater(list.scrollToEnd) }
+            }
+            Component.onCompleted: Qt.callLater(list.scrollToEnd)
+        }
+
+        Column {
+            id: footer
+            anchors.bottom: parent.bottom
+            width: parent.width
+            PromoBlock { width: parent.width }
+            TotalsBlock { width: parent.width }
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+
+// The landscape cart's left pane: logo, the grand total in large figures, the item count,
+// subtotal and tax, and a closing note.
+Rectangle {
+    id: panel
+    objectName: "summaryPanel"
+    color: "#FFF5F3EF"
+    readonly property var summary: screenModel.summaryPanel
+
+    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: "#FFE8E4DD" }
+
+    Item {
+        id: area
+        anchors.fill: parent
+        anchors.leftMargin: 40
+        anchors.rightMargin: 40
+        anchors.topMargin: 38
+        anchors.bottomMargin: 38
+
+        InteractiveLogo { size: summary.logoSize; anchors.top: parent.top; anchors.left: parent.left }
+
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            ProText { s: summary.caption }
+            Item { width: 1; height: 6 }
+            Item {
+                width: parent.width
+                height: grandTotal.implicitHeight * grandTotal.scale
+                ProText {
+                    id: grandTotal
+                    objectName: "grandTotal"
+                    s: summary.grandTotal
+                    transformOrigin: Item.TopLeft
+                    scale: implicitWidth > parent.width ? parent.width / implicitWidth : 1
+                }
+            }
+            Item { width: 1; height: 6 }
+            Rectangle { width: 56; height: 4; radius: 2; color: "#FFE8681A" }
+            Item { width: 1; height: 8 }
+            Flow {
+                width: parent.width
+                spacing: 12
+                ProText { s: summary.items }
+                ProText { s: summary.dot }
+                ProText { s: summary.subtotal }
+                ProText { s: summary.dot }
+                ProText { s: summary.tax }
+            }
+        }
+
+        ProText {
+            s: summary.footer
+            anchors.bottom: parent.bottom
+            width: parent.width
+            wrapMode: Text.WordWrap
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+
+// The open dialogs over the screen, bottom to top, each above a dimmed barrier that dismisses
+// the top one when tapped.
+Item {
+    id: dialogLayer
+    Repeater {
+        model: dialogStack.dialogs
+        delegate: Item {
+            id: entry
+            width: dialogLayer.width
+            height: dialogLayer.height
+            readonly property var dialog: modelData
+            opacity: 0
+            Component.onCompleted: fadeIn.start()
+            NumberAnimation { id: fadeIn; target: entry; property: "opacity"; from: 0; to: 1; duration: 300 }
+
+            Rectangle {
+                objectName: "dialogBarrier"
+                anchors.fill: parent
+                color: "#8A000000"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: dialogStack.dismissTop()
+                }
+            }
+            Loader {
+                anchors.fill: parent
+                sourceComponent: {
+                    switch (entry.dialog.kind) {
+                    case "weight": return weightComponent
+                    case "pairing": return pairingComponent
+                    case "deviceInfo": return deviceInfoComponent
+                    case "feeInfo": return feeInfoComponent
+                    }
+                    return null
+                }
+            }
+            Component { id: weightComponent; WeightDialog { dialog: entry.dialog } }
+            Component { id: pairingComponent; PairingDialog { dialog: entry.dialog } }
+            Component { id: deviceInfoComponent; IpDialog { dialog: entry.dialog } }
+            Component { id: feeInfoComponent; FeeInfoDialog { dialog: entry.dialog } }
+        }
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+
+// Toggles full screen on a double tap anywhere, without taking taps from the views inside.
+TapHandler {
+    gesturePolicy: TapHandler.DragThreshold
+    onDoubleTapped: screenModel.toggleFullscreen()
+}

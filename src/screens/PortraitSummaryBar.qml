@@ -1,0 +1,39 @@
+import QtQuick
+
+// The portrait cart's compact summary above the list: the grand total and the item count.
+Rectangle {
+    objectName: "summaryBar"
+    color: "#FFF5F3EF"
+    readonly property var bar: screenModel.summaryBar
+    implicitHeight: column.implicitHeight + 24
+
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#FFE8E4DD" }
+
+    Column {
+        id: column
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.right: items.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        ProText { s: bar.caption }
+        Item {
+            width: parent.width
+            height: total.implicitHeight * total.scale
+            ProText {
+                id: total
+                s: bar.grandTotal
+                transformOrigin: Item.TopLeft
+                scale: implicitWidth > parent.width ? parent.width / implicitWidth : 1
+            }
+        }
+    }
+    ProText {
+        id: items
+        s: bar.items
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+    }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+
+// A white card with a 1 px border, rounded corners and one baked shadow. Children go inside,
+// `padding` from the edge.
+Item {
+    id: card
+    property real radius: 16
+    property bool elevated: false
+    property real padding: 0
+    property color fill: "#FFFFFFFF"
+    property color borderColor: "#FFE4DFD6"
+    default property alias content: inner.data
+    readonly property var shadow: screenModel.cardShadow(elevated, radius, width, height)
+
+    BorderImage {
+        x: -card.shadow.margin + card.shadow.offsetX
+        y: -card.shadow.margin + card.shadow.offsetY
+        width: card.width + 2 * card.shadow.margin
+        height: card.height + 2 * card.shadow.margin
+        source: card.width > 0 && card.height > 0 ? card.shadow.source : ""
+        border.left: card.shadow.border
+        border.right: card.shadow.border
+        border.top: card.shadow.border
+        border.bottom: card.shadow.border
+        smooth: false
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: card.fill
+        border.width: 1
+        border.color: card.borderColor
+        radius: card.radius
+    }
+    Item {
+        id: inner
+        anchors.fill: parent
+        anchors.margins: card.padding
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/displayservices.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+#include <string>
+
+// Where "copy" puts plain text; the system clipboard in production, a recorder in tests.
+class ClipboardSink
+{
+public:
+    virtual ~ClipboardSink() = default;
+    virtual void setText(const QString &text) = 0;
+};
+
+// The application's clipboard (QGuiApplication::clipboard()).
+class SystemClipboard : public ClipboardSink
+{
+public:
+    void setText(const QString &text) override;
+};
+
+// The stack of modal dialogs drawn over the main screen. The state opens and closes them through
+// DialogHost; QML draws `dialogs` bottom to top. Constructed before the display state.
+class DialogStack : public QObject, public DialogHost
+{
+    Q_OBJECT
+    // Bottom to top; each entry is a map with "kind" ("weight" | "pairing" | "deviceInfo" | "feeInfo") and
+    // the ready texts of that kind, each a text map (see qmlvalues::text).
+    Q_PROPERTY(QVariantList dialogs READ dialogs NOTIFY dialogsChanged)
+    Q_PROPERTY(int count READ count NOTIFY dialogsChanged)
+public:
+    // `clipboard` may be null (copies are then dropped); it must outlive the stack.
+    explicit DialogStack(ClipboardSink *clipboard = nullptr, QObject *parent = nullptr);
+    ~DialogStack() override;
+
+    bool isDialogOpen() const override;
+    void closeTopmost() override;
+    void openWeightDialog(double weight, double price) override;
+    void openPairingDialog(const std::string &code) override;
+    // The staff dialog: the display's pairing code and the stored server address (nullopt or
+    // empty when none is stored).
+    void openDeviceInfoDialog(const std::string &displayId, const std::optional<std::string> &address);
+
+    // The description of an automatic fee, opened from its information button.
+    Q_INVOKABLE void openFeeInfoDialog(const QString &title, const QString &description);
+
+    // A tap on the barrier: closes the dialog on top.
+    Q_INVOKABLE void dismissTop();
+    Q_INVOKABLE void copyToClipboard(const QString &text);
+
+    QVariantList dialogs() const { return m_dialogs; }
+    int count() const { return static_cast<int>(m_dialogs.size()); }
+    // Kind of the dialog on top, or empty.
+    QString topKind() const;
+
+signals:
+    void dialogsChanged();
+
+private:
+    void push(QVariantMap entry);
+
+    ClipboardSink *m_clipboard;
+    QVariantList m_dialogs;
+};

@@ -1,0 +1,261 @@
+#include "screens/screenmodel.h"
+
+#include "screens/dialogstack.h"
+#include "screens/qmlvalues.h"
+#include "screens/roundedimage.h"
+#include "screens/shadowimage.h"
+#include "screens/viewmodel/mainscreen.h"
+#include "screens/viewmodel/totalspanel.h"
+
+#include "app/config.h"
+#include "app/displaystate.h"
+#include "app/settingsstore.h"
+#include "desktop/windowcontroller.h"
+
+using namespace qmlvalues;
+using namespace viewmodel;
+
+namespace {
+
+QVariantMap row(const TotalsRow &r)
+{
+    return {{QStringLiteral("label"), text(r.label)}, {QStringLiteral("value"), text(r.value)}};
+}
+
+QString chipKind(TileChip::Kind kind)
+{
+    switch (kind) {
+    case TileChip::Kind::Accent:
+        return QStringLiteral("accent");
+    case TileChip::Kind::Neutral:
+        return QStringLiteral("neutral");
+    case TileChip::Kind::PriceTag:
+        break;
+    }
+    return QStringLiteral("price");
+}
+
+QString amountKind(LineTileView::AmountKind kind)
+{
+    switch (kind) {
+    case LineTileView::AmountKind::Amount:
+        return QStringLiteral("amount");
+    case LineTileView::AmountKind::CloseMark:
+        return QStringLiteral("close");
+    case LineTileView::AmountKind::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+// Every text and flag one tile shows, in the order it shows them.
+QVariantMap tileMap(const CartListEntry &entry)
+{
+    const LineTileView &tile = entry.tile;
+    QVariantList chips;
+    chips.reserve(static_cast<qsizetype>(tile.chips.size()));
+    for (const TileChip &chip : tile.chips)
+        chips.append(QVariantMap{{QStringLiteral("kind"), chipKind(chip.kind)},
+                                 {QStringLiteral("label"), text(chip.label)},
+                                 {QStringLiteral("fill"), color(chip.fill)}});
+    const QString photo = str(tile.photoUrl);
+    QVariantMap map{
+        {QStringLiteral("key"), str(entry.key)},
+        {QStringLiteral("landscape"), tile.orientation == Orientation::Landscape},
+        {QStringLiteral("showPhoto"), tile.showPhoto},
+        {QStringLiteral("photoSource"),
+         photo.isEmpty() ? QString() : QStringLiteral("image://rounded/") + roundedImageId(photo, 10)},
+        {QStringLiteral("initials"), text(tile.initials)},
+        {QStringLiteral("quantity"), text(tile.quantity)},
+        {QStringLiteral("name"), text(tile.name)},
+        {QStringLiteral("voided"), tile.voided},
+        {QStringLiteral("feeLabel"),
+         QVariantMap{{QStringLiteral("showInfoButton"), tile.feeLabel.showInfoButton},
+                     {QStringLiteral("tooltip"), str(tile.feeLabel.tooltip)},
+                     {QStringLiteral("title"), str(tile.feeLabel.dialogTitle)},
+                     {QStringLiteral("description"), str(tile.feeLabel.dialogText)}}},
+        {QStringLiteral("chips"), chips},
+        {QStringLiteral("amountKind"), amountKind(tile.amountKind)},
+        {QStringLiteral("amount"), text(tile.amount)},
+        {QStringLiteral("hasAmountDetail"), tile.amountDetail.has_value()},
+        {QStringLiteral("amountDetail"), tile.amountDetail ? text(*tile.amountDetail) : QVariantMap()},
+        {QStringLiteral("amountDetailStruck"), tile.amountDetailStruck},
+        {QStringLiteral("hasComboHeader"), tile.comboHeader.has_value()},
+        {QStringLiteral("hasVoidReason"), tile.voidReason.has_value()},
+        {QStringLiteral("voidReason"), tile.voidReason ? text(*tile.voidReason) : QVariantMap()},
+    };
+    if (tile.comboHeader)
+        map.insert(QStringLiteral("comboHeader"),
+                   QVariantMap{{QStringLiteral("name"), text(tile.comboHeader->name)},
+                               {QStringLiteral("pill"), text(tile.comboHeader->pill)},
+                               {QStringLiteral("price"), text(tile.comboHeader->price)}});
+    return map;
+}
+
+CartFigures readFigures(DisplayState &state)
+{
+    CartFigures figures;
+    figures.totalSum = state.getTotalSum();
+    figures.tax = state.getTax();
+    figures.wholeTotal = state.wholeTotal();
+    figures.itemDiscountTotal = state.itemDiscountTotal();
+    figures.totalQuantity = state.getTotalQuantity();
+    figures.amounts = state.fields().amounts;
+    return figures;
+}
+
+} // namespace
+
+ScreenModel::ScreenModel(DisplayState &state, DialogStack &dialogs, WindowController *window, Scheduler &scheduler,
+                         QObject *parent)
+    : QObject(parent), m_state(state), m_dialogs(dialogs), m_window(window), m_scheduler(scheduler)
+{
+    connect(&m_state, &DisplayState::rebuildRequested, this, &ScreenModel::recompute);
+    recompute();
+}
+
+ScreenModel::~ScreenModel() = default;
+
+void ScreenModel::setViewport(double width, double height)
+{
+    if (!(width > 0) || !(height > 0) || (width == m_width && height == m_height))
+        return;
+    m_width = width;
+    m_height = height;
+    recompute();
+}
+
+void ScreenModel::setImages(const QStringList &images)
+{
+    if (images == m_images)
+        return;
+    m_images = images;
+    recompute();
+}
+
+void ScreenModel::recompute()
+{
+    const DisplayFields &fields = m_state.fields();
+    const TextContext context(m_width, m_height, fields.fontOverrides);
+    const ScreenMode mode = chooseScreenMode(fields.showPaymentScreen, !m_state.cartLines().empty(),
+                                             context.orientation(), !m_images.isEmpty());
+    m_mode = str(screenModeName(mode));
+
+    const ConnectionBannerView banner = connectionBanner(fields.connectionStatus);
+    m_bannerVisible = banner.visible;
+    m_bannerText = text(banner.text);
+
+    m_showLogo = fields.showLogo;
+    m_fallbackLogoSource = str(assetUrl(Config::logo()));
+    m_logoSource = str(viewmodel::logoSource(fields.shopLogoUrl, Config::logo()));
+
+    const double cardWidth = welcomeCardWidth(m_width);
+    const QString firstImage = m_images.value(0);
+    m_welcome = {{QStringLiteral("title"), text(welcomeTitle(context))},
+                 {QStringLiteral("cardWidth"), cardWidth},
+                 {QStringLiteral("showImageCard"), !firstImage.isEmpty()},
+                 {QStringLiteral("imageSource"),
+                  firstImage.isEmpty() ? QString() : QStringLiteral("image://rounded/") + roundedImageId(firstImage, 16)},
+                 {QStringLiteral("logoSize"), kWelcomeLogoSize}};
+
+    QVector<QVariantMap> tiles;
+    if (mode == ScreenMode::Cart) {
+        const CartFigures figures = readFigures(m_state);
+        const CartLayout layout = viewmodel::cartLayout(m_width, m_height);
+        m_cartLayout = {{QStringLiteral("landscape"), layout.landscape},
+                        {QStringLiteral("showSummaryPanel"), layout.showSummaryPanel},
+                        {QStringLiteral("showSummaryBar"), layout.showSummaryBar},
+                        {QStringLiteral("summaryPanelShare"), layout.summaryPanelShare},
+                        {QStringLiteral("cartViewShare"), layout.cartViewShare}};
+
+        const CartHeaderView header = buildCartHeader(figures, context);
+        m_cartHeader = {{QStringLiteral("title"), text(header.title)}, {QStringLiteral("items"), text(header.items)}};
+
+        for (const CartListEntry &entry : buildCartList(m_state.cartLines(), context))
+            tiles.append(tileMap(entry));
+
+        const TotalsBlock block = buildTotalsSummary(figures, context);
+        QVariantList rows;
+        for (const TotalsRow &r : block.rows)
+            rows.append(row(r));
+        m_totals = {{QStringLiteral("rows"), rows}, {QStringLiteral("total"), row(block.total)}};
+
+        const PromoBlock promoBlock = buildPromoSummary(fields.promoSummary, context);
+        QVariantList lines;
+        for (const PromoLine &line : promoBlock.lines)
+            lines.append(QVariantMap{{QStringLiteral("description"), text(line.description)},
+                                     {QStringLiteral("saving"), text(line.saving)}});
+        m_promo = {{QStringLiteral("shown"), promoBlock.shown},
+                   {QStringLiteral("title"), text(promoBlock.title)},
+                   {QStringLiteral("lines"), lines}};
+
+        const CheckoutSummaryView panel = buildCheckoutSummaryPanel(figures);
+        m_summaryPanel = {{QStringLiteral("caption"), text(panel.caption)},
+                          {QStringLiteral("grandTotal"), text(panel.grandTotal)},
+                          {QStringLiteral("items"), text(panel.items)},
+                          {QStringLiteral("subtotal"), text(panel.subtotal)},
+                          {QStringLiteral("tax"), text(panel.tax)},
+                          {QStringLiteral("dot"), text(panel.dot)},
+                          {QStringLiteral("footer"), text(panel.footer)},
+                          {QStringLiteral("logoSize"), kSummaryLogoSize}};
+
+        const PortraitSummaryBarView bar = buildPortraitSummaryBar(figures);
+        m_summaryBar = {{QStringLiteral("caption"), text(bar.caption)},
+                        {QStringLiteral("grandTotal"), text(bar.grandTotal)},
+                        {QStringLiteral("items"), text(bar.items)}};
+    } else if (mode == ScreenMode::Payment) {
+        const PaymentPlaceholderView view = paymentPlaceholder(fields.paymentType, fields.paymentStatusText,
+                                                               fields.paymentMessage, m_state.wholeTotal());
+        m_payment = {{QStringLiteral("caption"), text(view.caption)},
+                     {QStringLiteral("status"), text(view.status)},
+                     {QStringLiteral("hasStatus"), !view.status.text.empty()},
+                     {QStringLiteral("message"), text(view.message)},
+                     {QStringLiteral("total"), text(view.total)}};
+    }
+    m_tiles.setTiles(std::move(tiles));
+    ++m_rebuildCount;
+    emit changed();
+    if (mode == ScreenMode::Cart)
+        emit cartRebuilt();
+}
+
+void ScreenModel::handleLogoTap()
+{
+    const DisplayFields &fields = m_state.fields();
+    if (!fields.showLogo)
+        return;
+    const LogoTaps next = _handleLogoTap({fields.lastLogoTapMs, fields.logoTapCount, fields.showLogo},
+                                         m_scheduler.nowMs());
+    m_state.update([&next](DisplayChange &change) {
+        change.fields.lastLogoTapMs = next.lastLogoTapMs;
+        change.fields.logoTapCount = next.logoTapCount;
+        change.fields.showLogo = next.showLogo;
+    });
+}
+
+void ScreenModel::openIpDialog()
+{
+    if (!m_state.fields().showLogo)
+        return;
+    std::optional<std::string> address;
+    if (const SettingsStore *storage = m_state.services().storage)
+        address = storage->readText("ADDRESS");
+    m_dialogs.openDeviceInfoDialog(m_state.fields().pairingCode, address);
+}
+
+void ScreenModel::toggleFullscreen()
+{
+    if (m_mode == QLatin1String("payment") || !m_window)
+        return;
+    m_window->toggleFullScreen();
+}
+
+QVariantMap ScreenModel::cardShadow(bool elevated, double radius, double width, double height) const
+{
+    const ShadowPatch patch = shadowPatch(elevated, radius, width, height);
+    return {{QStringLiteral("source"), QStringLiteral("image://shadow/") + patch.id},
+            {QStringLiteral("border"), patch.border},
+            {QStringLiteral("margin"), patch.margin},
+            {QStringLiteral("offsetX"), patch.offsetX},
+            {QStringLiteral("offsetY"), patch.offsetY}};
+}

@@ -1,0 +1,203 @@
+#include "screens/dialogstack.h"
+#include "screens/fonts.h"
+#include "screens/screenmodel.h"
+#include "screens/screenui.h"
+
+#include "app/config.h"
+#include "app/displaystate.h"
+#include "app/settingsstore.h"
+#include "events/customerdisplayevent.h"
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(CustomerDisplayPlugin)
+
+namespace json = boost::json;
+
+namespace {
+
+void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem *child : item->childItems())
+        collect(child, name, found);
+}
+
+// The main window over a started display state, under the software renderer.
+class MainScreenQmlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config::setAppFlavor(Flavor::ORBA);
+        installAppFonts();
+        ASSERT_TRUE(store.load());
+        state = std::make_unique<DisplayState>(
+            DisplayState::Services{&store, &dialogs, &images, &lifecycle, &scheduler});
+        state->initState();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        ui = std::make_unique<ScreenUi>(*state, dialogs, *engine, nullptr, scheduler);
+        engine->load(QUrl(QStringLiteral("qrc:/CustomerDisplay/Main.qml")));
+        ASSERT_EQ(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+        ASSERT_NE(window, nullptr);
+        window->resize(1280, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        settle();
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        ui.reset();
+        state.reset();
+        Config::resetForTests();
+    }
+
+    void settle() { QTest::qWait(50); }
+
+    void event(const char *text)
+    {
+        customerDisplayEvent(*state, json::parse(text).as_object());
+        settle();
+    }
+
+    QList<QQuickItem *> all(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(window->contentItem(), name, found);
+        return found;
+    }
+    // The one visible item of that name, or null.
+    QQuickItem *shown(const QString &name) const
+    {
+        QQuickItem *match = nullptr;
+        for (QQuickItem *item : all(name))
+            if (item->isVisible() && item->width() > 0)
+                match = item;
+        return match;
+    }
+
+    QTemporaryDir folder;
+    SettingsStore store{folder.path()};
+    CallLog log;
+    DialogStack dialogs;
+    RecordingImageLoader images{log};
+    RecordingLifecycle lifecycle{log};
+    ManualScheduler scheduler;
+    std::unique_ptr<DisplayState> state;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<ScreenUi> ui;
+    QQuickWindow *window = nullptr;
+};
+
+constexpr const char *kThreeLines =
+    R"({"orders":[{"id":"a","count":2,"voidItem":0,"rateOfDiscount":0,"tempRate":4.5,"menu":{"name":"Flat White","sale_price":4.5,"cost":1},"modifiers":[{"id":9,"quantity":2,"name":"Oat milk","price":0.8,"free_count":1,"discount_rate":0}]},)"
+    R"({"id":"b","count":1,"voidItem":1,"voidReason":"Customer changed mind","rateOfDiscount":0,"tempRate":12,"menu":{"name":"Classic Burger","sale_price":12,"cost":4},"modifiers":[]},)"
+    R"({"id":"c","count":1,"voidItem":0,"rateOfDiscount":10,"tempRate":3,"promo_name":"Lunch Deal","promoId":"P1","menu":{"name":"Cookie","sale_price":3,"cost":1,"photo":"http://127.0.0.1:9/cookie.png"},"modifiers":[]}]})";
+
+TEST_F(MainScreenQmlTest, everyModeShowsItsNamedViews)
+{
+    EXPECT_NE(shown("welcomePage"), nullptr);
+    EXPECT_NE(shown("interactiveLogo"), nullptr);
+    EXPECT_NE(shown("connectionBanner"), nullptr) << "connecting";
+
+    state->update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
+    settle();
+    EXPECT_TRUE(all("connectionBanner").isEmpty()) << "no banner while connected";
+
+    event(kThreeLines);
+    EXPECT_EQ(shown("welcomePage"), nullptr);
+    ASSERT_NE(shown("cartView"), nullptr);
+    QQuickItem *panel = shown("summaryPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NEAR(panel->width(), 1280 * 0.38, 1);
+    EXPECT_EQ(shown("summaryBar"), nullptr);
+    QQuickItem *list = shown("cartList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->property("count").toInt(), 3);
+    EXPECT_EQ(all("orderLineTile").size(), 3);
+    EXPECT_NE(shown("voidMark"), nullptr);
+    EXPECT_NE(shown("voidReason"), nullptr);
+    EXPECT_NE(shown("promoBlock"), nullptr);
+
+    window->resize(800, 1280);
+    settle();
+    EXPECT_EQ(shown("summaryPanel"), nullptr);
+    EXPECT_NE(shown("summaryBar"), nullptr);
+    EXPECT_EQ(ui->model().viewportWidth(), 800);
+
+    event(R"({"Weight":1.25,"price":4.5})");
+    QQuickItem *weight = shown("weightDialog");
+    ASSERT_NE(weight, nullptr);
+    EXPECT_NE(shown("priceCard"), nullptr);
+    event(R"({"Weight":0})");
+    EXPECT_TRUE(all("weightDialog").isEmpty());
+
+    event(R"({"status":"Processing","message":"Present card","type":"Card"})");
+    EXPECT_NE(shown("paymentPage"), nullptr);
+    EXPECT_EQ(shown("cartView"), nullptr);
+}
+
+TEST_F(MainScreenQmlTest, dialogsOpenOverTheScreenAndTheBarrierDismissesThem)
+{
+    dialogs.openPairingDialog("4711");
+    settle();
+    ASSERT_NE(shown("pairingDialog"), nullptr);
+    // A tap on the card keeps it; a tap on the barrier closes it.
+    QQuickItem *card = shown("pairingDialog");
+    QTest::mouseClick(window, Qt::LeftButton, {}, card->mapToScene(QPointF(card->width() / 2, 5)).toPoint());
+    settle();
+    EXPECT_TRUE(dialogs.isDialogOpen());
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, window->height() - 10));
+    settle();
+    EXPECT_FALSE(dialogs.isDialogOpen());
+    EXPECT_TRUE(all("pairingDialog").isEmpty());
+
+    ui->model().openIpDialog();
+    settle();
+    ASSERT_NE(shown("ipDialog"), nullptr);
+    EXPECT_NE(shown("serverAddressHint"), nullptr) << "no address stored";
+    QQuickItem *close = shown("closeButton");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, close->mapToScene(QPointF(5, 5)).toPoint());
+    settle();
+    EXPECT_FALSE(dialogs.isDialogOpen());
+}
+
+TEST_F(MainScreenQmlTest, pixelsShowTheBannerRedAndTheCardShadow)
+{
+    QImage frame = window->grabWindow();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.pixelColor(4, 3).rgb(), QColor::fromRgba(0xFFD3382B).rgb()) << "banner at the top";
+    EXPECT_NE(frame.pixelColor(4, 60).rgb(), QColor::fromRgba(0xFFD3382B).rgb()) << "only a strip";
+
+    event(R"({"Weight":1.25,"price":12.5})");
+    QTest::qWait(400); // the fade-in
+    QQuickItem *card = shown("priceCard");
+    ASSERT_NE(card, nullptr);
+    const QPointF bottom = card->mapToScene(QPointF(card->width() / 2, card->height()));
+    frame = window->grabWindow();
+    const qreal dpr = frame.devicePixelRatio();
+    const auto lightness = [&](QPointF p) { return frame.pixelColor((p * dpr).toPoint()).lightness(); };
+    const int page = lightness(bottom + QPointF(0, 120));
+    const int underCard = lightness(bottom + QPointF(0, 4));
+    EXPECT_EQ(frame.pixelColor((bottom + QPointF(0, 120)).toPoint() * dpr).rgb(), QColor::fromRgba(0xFFFBFAF8).rgb());
+    EXPECT_LE(underCard, page - 2) << "shadow just below the card";
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+#include "screens/dialogstack.h"
+#include "screens/screenmodel.h"
+#include "screens/shadowimage.h"
+
+#include "app/config.h"
+#include "app/displaystate.h"
+#include "app/settingsstore.h"
+#include "events/customerdisplayevent.h"
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace json = boost::json;
+
+namespace {
+
+class RecordingClipboard : public ClipboardSink
+{
+public:
+    QStringList texts;
+    void setText(const QString &text) override { texts.append(text); }
+};
+
+QString kindAt(const DialogStack &stack, int index)
+{
+    return stack.dialogs().at(index).toMap().value(QStringLiteral("kind")).toString();
+}
+
+QString textOf(const QVariantMap &entry, const char *key)
+{
+    return entry.value(QLatin1String(key)).toMap().value(QStringLiteral("text")).toString();
+}
+
+TEST(DialogStackTest, opensOnTopAndClosesFromTheTop)
+{
+    Config::setAppFlavor(Flavor::ORBA);
+    RecordingClipboard clipboard;
+    DialogStack stack(&clipboard);
+    QSignalSpy changes(&stack, &DialogStack::dialogsChanged);
+
+    EXPECT_FALSE(stack.isDialogOpen());
+    stack.closeTopmost();
+    stack.dismissTop();
+    EXPECT_EQ(changes.count(), 0) << "closing with nothing open changes nothing";
+
+    stack.openPairingDialog("4711");
+    stack.openWeightDialog(1.25, 12.5);
+    stack.openDeviceInfoDialog("4711", std::nullopt);
+    ASSERT_EQ(stack.count(), 3);
+    EXPECT_TRUE(stack.isDialogOpen());
+    EXPECT_EQ(kindAt(stack, 0), "pairing");
+    EXPECT_EQ(kindAt(stack, 1), "weight");
+    EXPECT_EQ(stack.topKind(), "deviceInfo");
+
+    stack.dismissTop();
+    EXPECT_EQ(stack.topKind(), "weight");
+    stack.closeTopmost();
+    EXPECT_EQ(stack.topKind(), "pairing");
+    stack.closeTopmost();
+    EXPECT_FALSE(stack.isDialogOpen());
+    EXPECT_EQ(changes.count(), 6);
+    Config::resetForTests();
+}
+
+TEST(DialogStackTest, entriesCarryTheirReadyTexts)
+{
+    Config::setAppFlavor(Flavor::TARNWOOD);
+    RecordingClipboard clipboard;
+    DialogStack stack(&clipboard);
+
+    stack.openWeightDialog(1.25, 12.5);
+    QVariantMap weight = stack.dialogs().constLast().toMap();
+    EXPECT_EQ(textOf(weight, "weight"), "1.250");
+    EXPECT_EQ(textOf(weight, "unit"), "kg");
+    EXPECT_TRUE(weight.value("showPrice").toBool());
+    EXPECT_EQ(textOf(weight, "price"), QString::fromUtf8("\u20B9" "12.50"));
+    EXPECT_EQ(weight.value("weight").toMap().value("size").toDouble(), 150);
+    EXPECT_EQ(weight.value("weight").toMap().value("color").toString(), "#FF1C1A17");
+
+    stack.openWeightDialog(0.3, 0);
+    EXPECT_FALSE(stack.dialogs().constLast().toMap().value("showPrice").toBool());
+
+    stack.openPairingDialog("123");
+    const QVariantMap pairing = stack.dialogs().constLast().toMap();
+    EXPECT_EQ(textOf(pairing, "caption"), "PAIRING CODE");
+    EXPECT_EQ(textOf(pairing, "code"), "123");
+
+    stack.openDeviceInfoDialog("987654", std::string("wss://10.0.0.2"));
+    QVariantMap info = stack.dialogs().constLast().toMap();
+    EXPECT_EQ(textOf(info, "displayId"), "987654");
+    EXPECT_EQ(textOf(info, "address"), "wss://10.0.0.2");
+    EXPECT_FALSE(info.value("showHint").toBool());
+
+    stack.copyToClipboard(info.value("copyText").toString());
+    EXPECT_EQ(clipboard.texts, QStringList{"987654"});
+    EXPECT_EQ(stack.count(), 4) << "copying leaves the dialog open";
+    Config::resetForTests();
+}
+
+// A started display state with recording services, and the screen model over it.
+class ScreenModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config::setAppFlavor(Flavor::ORBA);
+        ASSERT_TRUE(store.load());
+        state = std::make_unique<DisplayState>(
+            DisplayState::Services{&store, &dialogs, &images, &lifecycle, &scheduler});
+        state->initState();
+        model = std::make_unique<ScreenModel>(*state, dialogs, nullptr, scheduler);
+    }
+    void TearDown() override
+    {
+        model.reset();
+        state.reset();
+        Config::resetForTests();
+    }
+
+    void event(const char *text) { customerDisplayEvent(*state, json::parse(text).as_object()); }
+
+    QTemporaryDir folder;
+    SettingsStore store{folder.path()};
+    CallLog log;
+    DialogStack dialogs;
+    RecordingImageLoader images{log};
+    RecordingLifecycle lifecycle{log};
+    ManualScheduler scheduler;
+    std::unique_ptr<DisplayState> state;
+    std::unique_ptr<ScreenModel> model;
+};
+
+constexpr const char *kTwoLines =
+    R"({"orders":[{"id":"a","count":2,"voidItem":0,"rateOfDiscount":0,"tempRate":4.5,"menu":{"name":"Flat White","sale_price":4.5,"cost":1},"modifiers":[]},)"
+    R"({"id":"b","count":1,"voidItem":0,"rateOfDiscount":10,"tempRate":12,"menu":{"name":"Classic Burger","sale_price":12,"cost":4},"modifiers":[]}],"discount":"2"})";
+
+TEST_F(ScreenModelTest, recomputesOnEveryRebuild)
+{
+    QSignalSpy changed(model.get(), &ScreenModel::changed);
+    EXPECT_EQ(model->mode(), "welcome");
+    EXPECT_TRUE(model->bannerVisible());
+    EXPECT_EQ(model->bannerText().value("text").toString(), QString::fromUtf8("Connecting\u2026"));
+
+    event(kTwoLines);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(model->mode(), "cart");
+    EXPECT_EQ(model->tileCount(), 2);
+    const QVariantMap first = model->tiles()->data(model->tiles()->index(0), TileListModel::TileRole).toMap();
+    EXPECT_EQ(first.value("key").toString(), "order_0");
+    EXPECT_EQ(first.value("name").toMap().value("text").toString(), "Flat White");
+    EXPECT_EQ(first.value("quantity").toMap().value("text").toString(), QString::fromUtf8("\u00D7" "2"));
+    EXPECT_EQ(first.value("amount").toMap().value("text").toString(), "$9.00");
+    const QVariantMap second = model->tiles()->data(model->tiles()->index(1), TileListModel::TileRole).toMap();
+    const QVariantList chips = second.value("chips").toList();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[0].toMap().value("label").toMap().value("text").toString(), "Item discount");
+    EXPECT_EQ(chips[1].toMap().value("kind").toString(), "price");
+
+    const QVariantList rows = model->totals().value("rows").toList();
+    ASSERT_EQ(rows.size(), 4) << "sub total, tax, discount, item discount";
+    EXPECT_EQ(rows[2].toMap().value("value").toMap().value("text").toString(), "-$2.00");
+    EXPECT_EQ(model->totals().value("total").toMap().value("value").toMap().value("text").toString(), "$17.80");
+    EXPECT_EQ(model->summaryPanel().value("grandTotal").toMap().value("text").toString(), "$17.80");
+    EXPECT_TRUE(model->cartLayout().value("landscape").toBool());
+
+    model->setViewport(800, 1280);
+    EXPECT_FALSE(model->cartLayout().value("landscape").toBool());
+    EXPECT_TRUE(model->cartLayout().value("showSummaryBar").toBool());
+    EXPECT_EQ(model->summaryBar().value("items").toMap().value("text").toString(), "3 items");
+
+    state->update([](DisplayChange &change) { change.fields.connectionStatus = "reconnecting"; });
+    EXPECT_EQ(model->bannerText().value("text").toString(), QString::fromUtf8("Reconnecting\u2026"));
+    state->update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
+    EXPECT_FALSE(model->bannerVisible());
+
+    event(R"({"status":"Processing","message":"Present card","type":"Card"})");
+    EXPECT_EQ(model->mode(), "payment");
+    EXPECT_EQ(model->payment().value("message").toMap().value("text").toString(), "Present card");
+    EXPECT_EQ(model->payment().value("total").toMap().value("text").toString(), "$17.80");
+
+    state->update([](DisplayChange &change) {
+        change.fields.showPaymentScreen = false;
+        change.clearCart();
+    });
+    EXPECT_EQ(model->tileCount(), 0);
+    EXPECT_EQ(model->mode(), "welcome");
+}
+
+TEST_F(ScreenModelTest, imagesChooseCarouselInLandscapeOnly)
+{
+    model->setImages({QStringLiteral("https://cdn.example.com/a.jpg")});
+    EXPECT_EQ(model->mode(), "carousel");
+    model->setViewport(1000, 1600);
+    EXPECT_EQ(model->mode(), "welcome");
+    EXPECT_TRUE(model->welcome().value("showImageCard").toBool());
+    EXPECT_DOUBLE_EQ(model->welcome().value("cardWidth").toDouble(), 680);
+    model->setViewport(500, 900);
+    EXPECT_DOUBLE_EQ(model->welcome().value("cardWidth").toDouble(), 440);
+    model->setImages({});
+    EXPECT_FALSE(model->welcome().value("showImageCard").toBool());
+}
+
+TEST_F(ScreenModelTest, logoTapsGoThroughTheStateWithTheInjectedClock)
+{
+    scheduler.advance(1000); // the state counts its creation as the last tap
+    model->handleLogoTap();
+    scheduler.advance(200);
+    model->handleLogoTap();
+    EXPECT_TRUE(model->showLogo());
+    scheduler.advance(200);
+    model->handleLogoTap();
+    EXPECT_FALSE(model->showLogo());
+    EXPECT_FALSE(state->fields().showLogo);
+    EXPECT_EQ(state->fields().lastLogoTapMs, scheduler.nowMs());
+
+    // A hidden logo has no tap area and no long press.
+    model->openIpDialog();
+    EXPECT_FALSE(dialogs.isDialogOpen());
+    scheduler.advance(100);
+    model->handleLogoTap();
+    EXPECT_FALSE(model->showLogo());
+}
+
+TEST_F(ScreenModelTest, ipDialogReadsTheAddressAfreshEachTime)
+{
+    state->update([](DisplayChange &change) { change.fields.pairingCode = "5550123"; });
+    model->openIpDialog();
+    QVariantMap info = dialogs.dialogs().constLast().toMap();
+    EXPECT_EQ(info.value("kind").toString(), "deviceInfo");
+    EXPECT_EQ(textOf(info, "displayId"), "5550123");
+    EXPECT_TRUE(info.value("showHint").toBool());
+    dialogs.dismissTop();
+
+    store.write("ADDRESS", json::string("wss://relay.shop:6001"));
+    model->openIpDialog();
+    info = dialogs.dialogs().constLast().toMap();
+    EXPECT_EQ(textOf(info, "address"), "wss://relay.shop:6001");
+    EXPECT_FALSE(info.value("showHint").toBool());
+}
+
+TEST_F(ScreenModelTest, weightEventsOpenAndCloseTheWeightDialog)
+{
+    event(R"({"Weight":1.25,"price":4.5})");
+    ASSERT_EQ(dialogs.topKind(), "weight");
+    EXPECT_EQ(textOf(dialogs.dialogs().constLast().toMap(), "weight"), "1.250");
+    event(R"({"Weight":2,"price":0})");
+    EXPECT_EQ(dialogs.count(), 1) << "a new weight replaces the dialog";
+    EXPECT_EQ(textOf(dialogs.dialogs().constLast().toMap(), "weight"), "2.000");
+    event(R"({"Weight":0})");
+    EXPECT_FALSE(dialogs.isDialogOpen());
+}
+
+TEST(ShadowPatchTest, largeCardsGetANinePatchSmallOnesAnExactImage)
+{
+    const ShadowPatch big = shadowPatch(false, 16, 680, 180);
+    EXPECT_EQ(big.id, "plain/16");
+    EXPECT_EQ(big.offsetY, 6);
+    EXPECT_GT(big.margin, 20) << "the blur reaches beyond its radius";
+    EXPECT_EQ(big.border, 2 * big.margin + 16);
+    const ShadowPatch small = shadowPatch(true, 10, 82, 43);
+    EXPECT_EQ(small.id, "raised/10/82x43");
+    EXPECT_EQ(small.border, 0);
+    EXPECT_EQ(small.offsetY, 12);
+
+    // Opaque only where the card casts it: darkest under the card's middle, fading outwards.
+    const QImage image = renderShadow(viewmodel::card::plainShadow, 16, QSize(107, 107));
+    const int m = big.margin;
+    const int centre = qAlpha(image.pixel(m + 53, m + 53));
+    EXPECT_NEAR(centre, 0x0F, 1);
+    EXPECT_LT(qAlpha(image.pixel(m + 53, m / 2)), centre);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+} // namespace
