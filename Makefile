@@ -13,8 +13,9 @@ build: setup
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 
+# The live demo: the reference relay, the display and a scripted sale (docs/demo.md).
 run: build
-	./build/dev/src/app/customer-display
+	bash scripts/demo
 
 test: setup test-dev test-asan
 

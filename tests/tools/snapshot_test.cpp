@@ -1,0 +1,178 @@
+// The snapshot tool as scripts run it: a PNG of the requested size, the dialogs an event left
+// open drawn over the screen, the cart's tile texts, and refusals of bad input.
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+namespace json = boost::json;
+
+namespace {
+
+// A latte with a size, a free and a charged add-on; a discounted burger; a voided cake.
+constexpr const char *kCart =
+    R"(# a small cart
+{"orders":[{"id":"t-1","count":2,"rateOfDiscount":0,"tempRate":4.5,"menu":{"id":101,"user_id":7,"name":"Flat White","sale_price":4.5,"cost":1.1},"size":[{"id":2,"size_name":"Regular","price":0}],"modifiers":[{"id":7,"quantity":2,"name":"Oat milk","price":0.8,"free_count":0},{"id":9,"quantity":1,"name":"Extra shot","price":1.0,"freeCount":1}]},{"id":"t-2","count":1,"rateOfDiscount":10,"tempRate":12,"menu":{"id":230,"name":"Classic Burger","sale_price":12,"cost":4.2},"modifiers":[],"discountReason":"Loyalty"},{"id":"t-3","count":1,"voidItem":1,"voidReason":"Changed order","rateOfDiscount":0,"tempRate":6,"menu":{"id":310,"name":"Cheesecake","sale_price":6,"cost":1.9},"modifiers":[]}],"discount":"1.00"}
+{"_delay_ms": 1500}
+)";
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class SnapshotTool : public ::testing::Test
+{
+protected:
+    ToolRun snapshot(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral(SNAPSHOT_PATH), arguments);
+        if (!process.waitForStarted(10000)) {
+            ADD_FAILURE() << "cannot start " << SNAPSHOT_PATH;
+            return {};
+        }
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+            ADD_FAILURE() << "snapshot did not finish normally";
+            process.kill();
+            process.waitForFinished();
+            return {};
+        }
+        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    QString writeFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        return path;
+    }
+
+    QImage draw(const QString &events, const QString &size)
+    {
+        const QString out = dir.filePath(QStringLiteral("shot-%1.png").arg(++shots));
+        const ToolRun run = snapshot({QStringLiteral("--events"), events, QStringLiteral("--size"), size,
+                                      QStringLiteral("--out"), out});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return QImage(out);
+    }
+
+    QTemporaryDir dir;
+    int shots = 0;
+};
+
+// Share of pixels that differ between two pictures of the same size.
+double differingShare(const QImage &a, const QImage &b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+    qint64 differing = 0;
+    for (int y = 0; y < left.height(); ++y)
+        for (int x = 0; x < left.width(); ++x)
+            differing += left.pixel(x, y) != right.pixel(x, y);
+    return double(differing) / double(qint64(left.width()) * left.height());
+}
+
+TEST_F(SnapshotTool, drawsAPictureOfTheRequestedSize)
+{
+    const QString events = writeFile(QStringLiteral("cart.jsonl"), kCart);
+    for (const QSize size : {QSize(960, 540), QSize(540, 960)}) {
+        SCOPED_TRACE(size.width());
+        const QImage picture = draw(events, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), size);
+        // Something was drawn: not one flat colour.
+        QImage blank(picture.size(), picture.format());
+        blank.fill(picture.pixel(0, 0));
+        EXPECT_GT(differingShare(picture, blank), 0.01);
+    }
+}
+
+TEST_F(SnapshotTool, drawsTheWeightDialogOverTheScreen)
+{
+    const QString cart = writeFile(QStringLiteral("cart.jsonl"), kCart);
+    const QString weighed = writeFile(QStringLiteral("weighed.jsonl"), QByteArray(kCart) + R"({"Weight":1.25,"price":4.99})" "\n");
+
+    const QImage plain = draw(cart, QStringLiteral("960x540"));
+    const QImage withDialog = draw(weighed, QStringLiteral("960x540"));
+
+    ASSERT_EQ(plain.size(), withDialog.size());
+    // The dialog covers the window: most of the cart is hidden, not a corner of it.
+    EXPECT_GT(differingShare(plain, withDialog), 0.3);
+}
+
+TEST_F(SnapshotTool, printsTheTextsOfEveryCartLine)
+{
+    const QString events = writeFile(QStringLiteral("cart.jsonl"), kCart);
+
+    const ToolRun run = snapshot({QStringLiteral("--events"), events, QStringLiteral("--texts")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    json::error_code error;
+    const json::value texts = json::parse(run.out.toStdString(), error);
+    ASSERT_FALSE(error) << run.out.toStdString();
+    const json::array &tiles = texts.as_array();
+    ASSERT_EQ(tiles.size(), 3u);
+
+    const json::object &latte = tiles[0].as_object();
+    EXPECT_EQ(latte.at("name"), "Flat White");
+    EXPECT_EQ(latte.at("quantity"), "×2");
+    EXPECT_EQ(json::serialize(latte.at("chips")),
+              R"([{"kind":"accent","text":"Regular"},{"kind":"neutral","text":"Oat milk ×2"},)"
+              R"({"kind":"price","text":"$1.60"},{"kind":"neutral","text":"Extra shot"}])");
+    EXPECT_EQ(latte.at("amount"), "$9.00");
+    EXPECT_EQ(latte.at("amountDetail"), "2 × $4.50");
+    EXPECT_EQ(latte.at("amountDetailStruck"), false);
+
+    const json::object &burger = tiles[1].as_object();
+    EXPECT_EQ(burger.at("amount"), "$10.80");
+    EXPECT_EQ(burger.at("amountDetail"), "$12.00");
+    EXPECT_EQ(burger.at("amountDetailStruck"), true);
+
+    const json::object &cake = tiles[2].as_object();
+    EXPECT_EQ(cake.at("voided"), true);
+    EXPECT_EQ(cake.at("amountKind"), "close");
+    EXPECT_EQ(cake.at("voidReason"), "Changed order");
+}
+
+TEST_F(SnapshotTool, refusesBadInputAndDrawsNothing)
+{
+    const QString good = writeFile(QStringLiteral("good.jsonl"), kCart);
+    const QString bad = writeFile(QStringLiteral("bad.jsonl"), QByteArray(kCart) + "{\"orders\":\"x\"}\n");
+    const QString out = dir.filePath(QStringLiteral("refused.png"));
+    struct Case
+    {
+        const char *what;
+        QStringList arguments;
+        int exitCode;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"a rejected line", {QStringLiteral("--events"), bad, QStringLiteral("--out"), out}, 1, "bad.jsonl:4:"},
+        {"a missing script", {QStringLiteral("--events"), dir.filePath(QStringLiteral("none.jsonl")), QStringLiteral("--out"), out}, 1, "cannot read"},
+        {"a size without height", {QStringLiteral("--events"), good, QStringLiteral("--size"), QStringLiteral("1920"), QStringLiteral("--out"), out}, 2, "--size"},
+        {"a zero size", {QStringLiteral("--events"), good, QStringLiteral("--size"), QStringLiteral("0x10"), QStringLiteral("--out"), out}, 2, "--size"},
+        {"nothing to do", {QStringLiteral("--events"), good}, 2, "nothing to do"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun run = snapshot(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE(run.err.indexOf(c.message), -1) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+} // namespace

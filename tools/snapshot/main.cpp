@@ -1,0 +1,230 @@
+// Draws the display's main screen after a script of POS events into a PNG, with no window
+// system and the software renderer, and prints the texts of the cart's line tiles; see
+// docs/demo.md.
+#include "offscreenscreen.h"
+
+#include "app/config.h"
+#include "app/textform.h"
+#include "screens/fonts.h"
+#include "screens/screenmodel.h"
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <string>
+
+Q_IMPORT_QML_PLUGIN(CustomerDisplayPlugin)
+
+namespace json = boost::json;
+
+namespace {
+
+// Far more than any script a person writes; keeps a runaway pipe from filling memory.
+constexpr qint64 MaxInputBytes = 256 * 1024 * 1024;
+// Long enough for the cart's scroll to its end and a dialog's fade-in (300 ms each).
+constexpr int DefaultSettleMs = 600;
+// The empty screen's first frames, before the events arrive.
+constexpr int FirstFrameMs = 100;
+constexpr int MaxSide = 8192;
+
+enum ExitCode { Drawn = 0, CannotRun = 1, BadUsage = 2 };
+
+// The display's own debug lines ("writing terminal id ...") say nothing about the picture;
+// warnings, QML errors among them, do.
+void warningsOnly(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+int fail(ExitCode code, const QString &line)
+{
+    std::fprintf(stderr, "snapshot: %s\n", qPrintable(line));
+    return code;
+}
+
+bool readInput(const QString &path, QByteArray &content, QString &error)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    content = file.read(MaxInputBytes + 1);
+    if (content.size() > MaxInputBytes) {
+        error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(MaxInputBytes);
+        return false;
+    }
+    return true;
+}
+
+bool parseSize(const QString &text, QSize &size)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return false;
+    size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+    return size.width() > 0 && size.height() > 0 && size.width() <= MaxSide && size.height() <= MaxSide;
+}
+
+json::value textOf(const QVariant &styled)
+{
+    const QVariantMap map = styled.toMap();
+    if (map.isEmpty())
+        return nullptr;
+    return json::string(map.value(QStringLiteral("text")).toString().toStdString());
+}
+
+// The texts of one line tile as the screen model hands them to the view, in the order shown.
+json::object tileTexts(const QVariantMap &tile)
+{
+    json::array chips;
+    for (const QVariant &chip : tile.value(QStringLiteral("chips")).toList()) {
+        const QVariantMap map = chip.toMap();
+        chips.push_back(json::object{{"kind", map.value(QStringLiteral("kind")).toString().toStdString()},
+                                     {"text", textOf(map.value(QStringLiteral("label")))}});
+    }
+    const QVariantMap fee = tile.value(QStringLiteral("feeLabel")).toMap();
+    json::value comboHeader = nullptr;
+    if (tile.value(QStringLiteral("hasComboHeader")).toBool()) {
+        const QVariantMap combo = tile.value(QStringLiteral("comboHeader")).toMap();
+        comboHeader = json::object{{"name", textOf(combo.value(QStringLiteral("name")))},
+                                   {"pill", textOf(combo.value(QStringLiteral("pill")))},
+                                   {"price", textOf(combo.value(QStringLiteral("price")))}};
+    }
+    const bool hasDetail = tile.value(QStringLiteral("hasAmountDetail")).toBool();
+    const bool hasVoidReason = tile.value(QStringLiteral("hasVoidReason")).toBool();
+    return json::object{
+        {"comboHeader", std::move(comboHeader)},
+        {"name", textOf(tile.value(QStringLiteral("name")))},
+        {"voided", tile.value(QStringLiteral("voided")).toBool()},
+        {"feeInfo", fee.value(QStringLiteral("showInfoButton")).toBool()
+                        ? json::value(fee.value(QStringLiteral("description")).toString().toStdString())
+                        : json::value(nullptr)},
+        {"quantity", textOf(tile.value(QStringLiteral("quantity")))},
+        {"chips", std::move(chips)},
+        {"amountKind", tile.value(QStringLiteral("amountKind")).toString().toStdString()},
+        {"amount", textOf(tile.value(QStringLiteral("amount")))},
+        {"amountDetail", hasDetail ? textOf(tile.value(QStringLiteral("amountDetail"))) : json::value(nullptr)},
+        {"amountDetailStruck", tile.value(QStringLiteral("amountDetailStruck")).toBool()},
+        {"voidReason", hasVoidReason ? textOf(tile.value(QStringLiteral("voidReason"))) : json::value(nullptr)},
+    };
+}
+
+// One tile per line, so a diff of two runs reads line by line.
+std::string cartTexts(ScreenModel &model)
+{
+    std::string out = "[";
+    const QVector<QVariantMap> &tiles = model.tiles()->tiles();
+    for (qsizetype i = 0; i < tiles.size(); ++i)
+        out += (i ? ",\n" : "\n") + textform::textForm(json::value(tileTexts(tiles[i])));
+    out += tiles.isEmpty() ? "]\n" : "\n]\n";
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // No window system and no GPU: the pictures look the same on every machine.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qInstallMessageHandler(warningsOnly);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("snapshot"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Applies a script of POS events (one JSON object per line; blank lines, lines starting\n"
+        "with # and {\"_delay_ms\": N} pauses do nothing) to a fresh display and draws its main\n"
+        "screen, with any dialog the events left open, into a PNG. The display looks connected\n"
+        "unless --disconnected is given."));
+    parser.addHelpOption();
+    const QCommandLineOption eventsOption(QStringLiteral("events"), QStringLiteral("The script, or - for standard input (default: no events)."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Window size in pixels (default 1920x1080)."),
+                                        QStringLiteral("WxH"), QStringLiteral("1920x1080"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Where to write the PNG."), QStringLiteral("file"));
+    const QCommandLineOption textsOption(QStringLiteral("texts"),
+                                         QStringLiteral("Print the texts of every cart line tile as JSON on standard output."));
+    const QCommandLineOption disconnectedOption(QStringLiteral("disconnected"),
+                                                QStringLiteral("Leave the display unconnected, so the red banner shows."));
+    const QCommandLineOption settleOption(QStringLiteral("settle"),
+                                          QStringLiteral("Milliseconds the screen runs before it is drawn (default 600)."),
+                                          QStringLiteral("ms"), QString::number(DefaultSettleMs));
+    parser.addOptions({eventsOption, sizeOption, outOption, textsOption, disconnectedOption, settleOption});
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(BadUsage, parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(Drawn);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(BadUsage, QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().constFirst()));
+    QSize size;
+    if (!parseSize(parser.value(sizeOption), size))
+        return fail(BadUsage, QStringLiteral("--size needs WIDTHxHEIGHT from 1 to %1, not \"%2\"").arg(MaxSide).arg(parser.value(sizeOption)));
+    bool ok = false;
+    const int settleMs = parser.value(settleOption).toInt(&ok);
+    if (!ok || settleMs < 0 || settleMs > 60000)
+        return fail(BadUsage, QStringLiteral("--settle needs milliseconds from 0 to 60000"));
+    const QString out = parser.value(outOption);
+    if (out.isEmpty() && !parser.isSet(textsOption))
+        return fail(BadUsage, QStringLiteral("nothing to do: give --out, --texts or both"));
+
+    QByteArray script;
+    QString error;
+    const QString eventsPath = parser.value(eventsOption);
+    if (!eventsPath.isEmpty() && !readInput(eventsPath, script, error))
+        return fail(CannotRun, error);
+
+    Config::setAppFlavor(Flavor::ORBA);
+    installAppFonts();
+
+    std::unique_ptr<OffscreenScreen> screen = OffscreenScreen::create(QString(), &error);
+    if (!screen)
+        return fail(CannotRun, QStringLiteral("settings: %1").arg(error));
+    screen->model().setViewport(size.width(), size.height());
+    // As on a counter: the screen is up before the first event arrives.
+    const bool draw = !out.isEmpty();
+    if (draw && !screen->show(size, &error))
+        return fail(CannotRun, QStringLiteral("the main screen failed to load: %1").arg(error));
+    screen->start();
+    if (!parser.isSet(disconnectedOption))
+        screen->setConnectionStatus("connected");
+    if (draw)
+        OffscreenScreen::runFor(FirstFrameMs);
+    const int rejected = screen->applyScript(std::string_view(script.constData(), std::size_t(script.size())),
+                                             [&eventsPath](int line, const std::string &why) {
+                                                 std::fprintf(stderr, "snapshot: %s:%d: %s\n", qPrintable(eventsPath),
+                                                              line, why.c_str());
+                                             });
+    if (rejected > 0)
+        return fail(CannotRun, QStringLiteral("%1 line(s) of %2 were rejected; nothing drawn").arg(rejected).arg(eventsPath));
+
+    if (draw) {
+        OffscreenScreen::runFor(settleMs);
+        const QImage picture = screen->grab();
+        if (picture.isNull())
+            return fail(CannotRun, QStringLiteral("the window could not be drawn"));
+        if (!picture.save(out, "PNG"))
+            return fail(CannotRun, QStringLiteral("cannot write %1").arg(out));
+    }
+    if (parser.isSet(textsOption)) {
+        const std::string texts = cartTexts(screen->model());
+        std::fwrite(texts.data(), 1, texts.size(), stdout);
+        std::fflush(stdout);
+    }
+    return Drawn;
+}
