@@ -12,6 +12,7 @@
 #include "link/pairing.h"
 #include "relay/relayserver.h"
 #include "screens/fonts.h"
+#include "screens/screenmodel.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
@@ -137,7 +138,9 @@ void BM_FrameToPresented(benchmark::State &state)
     bool applied = false;
     Clock::time_point appliedAt{};
     Clock::time_point presented{};
-    QObject::connect(&screen->state(), &DisplayState::rebuildRequested, &screen->state(), [&] {
+    // The view models rebuild once per turn of the event loop, after the state has applied the
+    // whole update.
+    QObject::connect(&screen->model(), &ScreenModel::cartRebuilt, &screen->model(), [&] {
         const auto &lines = screen->state().cartLines();
         if (!applied && !lines.empty() && lines.front().id == awaited) {
             applied = true;

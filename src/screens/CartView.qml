@@ -7,6 +7,7 @@ Rectangle {
     objectName: "cartView"
     property bool landscape: true
     color: Theme.pageBackground
+    readonly property var cartHeader: screenModel.cartHeader
 
     PortraitSummaryBar {
         id: bar
@@ -31,8 +32,8 @@ Rectangle {
             visible: view.landscape
             width: parent.width
             height: visible ? title.height + 10 + 2 : 0
-            ProText { id: title; s: screenModel.cartHeader.title; anchors.left: parent.left }
-            ProText { s: screenModel.cartHeader.items; anchors.right: parent.right; anchors.baseline: title.baseline }
+            ProText { id: title; s: view.cartHeader.title; anchors.left: parent.left }
+            ProText { s: view.cartHeader.items; anchors.right: parent.right; anchors.baseline: title.baseline }
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: Theme.ink }
         }
 
@@ -46,9 +47,11 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: screenModel.tiles
+            // The row itself: each tile field is a role of its own, so a change to one field
+            // re-evaluates only the bindings on it.
             delegate: OrderLineTile {
                 width: ListView.view.width
-                tile: model.tile
+                tile: model
             }
 
             NumberAnimation {
@@ -66,6 +69,9 @@ Rectangle {
                 const from = contentY;
                 positionViewAtEnd();
                 const to = contentY;
+                // Already at the end: an animation in place would only draw the same frames.
+                if (to === from)
+                    return;
                 contentY = from;
                 toEnd.stop();
                 toEnd.from = from;

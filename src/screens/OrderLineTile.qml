@@ -5,7 +5,9 @@ import QtQuick
 Column {
     id: tileView
     objectName: "orderLineTile"
+    // The tile's fields: a row of the tile list (one role per field) or a plain tile map.
     property var tile: ({})
+    readonly property var chips: tile.chips || []
     spacing: 0
 
     Item {
@@ -98,10 +100,11 @@ Column {
                 visible: chipRepeater.count > 0
                 width: parent.width
                 spacing: 6
+                // By count, so new prices on the same chips update them instead of making new ones.
                 Repeater {
                     id: chipRepeater
-                    model: tileView.tile.chips || []
-                    delegate: Chip { objectName: "chip"; chip: modelData }
+                    model: tileView.chips.length
+                    delegate: Chip { objectName: "chip"; chip: tileView.chips[index] || ({}) }
                 }
             }
         }

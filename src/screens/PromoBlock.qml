@@ -2,22 +2,26 @@ import QtQuick
 
 // The applied promotions under the cart list; nothing when none applies.
 Column {
+    id: block
     objectName: "promoBlock"
     readonly property var promo: screenModel.promo
+    readonly property var lines: promo.shown ? promo.lines : []
     visible: promo.shown === true
     height: visible ? implicitHeight : 0
     topPadding: 10
 
     ProText { s: promo.title }
     Item { width: 1; height: 4 }
+    // By count, so new savings update the lines instead of making new ones.
     Repeater {
-        model: promo.shown ? promo.lines : []
+        model: block.lines.length
         delegate: Item {
+            readonly property var line: block.lines[index] || ({})
             width: parent.width
             height: Math.max(description.implicitHeight, saving.implicitHeight) + 6
             ProText {
                 id: description
-                s: modelData.description
+                s: parent.line.description
                 anchors.left: parent.left
                 anchors.right: saving.left
                 anchors.rightMargin: 12
@@ -27,7 +31,7 @@ Column {
             }
             ProText {
                 id: saving
-                s: modelData.saving
+                s: parent.line.saving
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
             }

@@ -2,20 +2,24 @@ import QtQuick
 
 // The totals under the cart list: the rows that apply, then the grand total.
 Column {
+    id: block
     objectName: "totalsBlock"
     readonly property var totals: screenModel.totals
+    readonly property var rows: totals.rows || []
 
     Item { width: 1; height: 10 }
     Rectangle { width: parent.width; height: 1; color: "#FFE4DFD6" }
     Item { width: 1; height: 12 }
+    // By count, so new amounts update the rows instead of making new ones.
     Repeater {
-        model: totals.rows
+        model: block.rows.length
         delegate: Item {
             objectName: "totalsRow"
+            readonly property var row: block.rows[index] || ({})
             width: parent.width
             height: Math.max(label.implicitHeight, value.implicitHeight) + 6
-            ProText { id: label; s: modelData.label; anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter }
-            ProText { id: value; s: modelData.value; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter }
+            ProText { id: label; s: parent.row.label; anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter }
+            ProText { id: value; s: parent.row.value; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter }
         }
     }
     Item { width: 1; height: 4 }

@@ -92,6 +92,16 @@ QVariantMap tileMap(const CartListEntry &entry)
     return map;
 }
 
+// Stores `value` in `slot`; true when it differs from what was there.
+template <typename T>
+bool assign(T &slot, T value)
+{
+    if (slot == value)
+        return false;
+    slot = std::move(value);
+    return true;
+}
+
 CartFigures readFigures(DisplayState &state)
 {
     CartFigures figures;
@@ -110,11 +120,17 @@ ScreenModel::ScreenModel(DisplayState &state, DialogStack &dialogs, WindowContro
                          QObject *parent)
     : QObject(parent), m_state(state), m_dialogs(dialogs), m_window(window), m_scheduler(scheduler)
 {
-    connect(&m_state, &DisplayState::rebuildRequested, this, &ScreenModel::recompute);
+    connect(&m_state, &DisplayState::rebuildRequested, this, &ScreenModel::scheduleRecompute);
     recompute();
 }
 
 ScreenModel::~ScreenModel() = default;
+
+TileListModel *ScreenModel::tiles()
+{
+    flush();
+    return &m_tiles;
+}
 
 void ScreenModel::setViewport(double width, double height)
 {
@@ -122,7 +138,8 @@ void ScreenModel::setViewport(double width, double height)
         return;
     m_width = width;
     m_height = height;
-    recompute();
+    emit viewportChanged();
+    scheduleRecompute();
 }
 
 void ScreenModel::setImages(const QStringList &images)
@@ -130,46 +147,80 @@ void ScreenModel::setImages(const QStringList &images)
     if (images == m_images)
         return;
     m_images = images;
-    recompute();
+    emit imagesChanged();
+    scheduleRecompute();
+}
+
+void ScreenModel::scheduleRecompute()
+{
+    m_pending = true;
+    if (m_posted)
+        return;
+    m_posted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_posted = false;
+        flush();
+    }, Qt::QueuedConnection);
+}
+
+void ScreenModel::flush()
+{
+    // A rebuild asked for while the last one's signals are handled waits for the posted one.
+    if (m_pending && !m_recomputing)
+        recompute();
 }
 
 void ScreenModel::recompute()
 {
+    m_pending = false;
+    m_recomputing = true;
     const DisplayFields &fields = m_state.fields();
     const TextContext context(m_width, m_height, fields.fontOverrides);
     const ScreenMode mode = chooseScreenMode(fields.showPaymentScreen, !m_state.cartLines().empty(),
                                              context.orientation(), !m_images.isEmpty());
-    m_mode = str(screenModeName(mode));
+    const bool modeDiffers = assign(m_mode, str(screenModeName(mode)));
 
     const ConnectionBannerView banner = connectionBanner(fields.connectionStatus);
-    m_bannerVisible = banner.visible;
-    m_bannerText = text(banner.text);
+    bool bannerDiffers = assign(m_bannerVisible, banner.visible);
+    bannerDiffers |= assign(m_bannerText, text(banner.text));
 
-    m_showLogo = fields.showLogo;
-    m_fallbackLogoSource = str(assetUrl(Config::logo()));
-    m_logoSource = str(viewmodel::logoSource(fields.shopLogoUrl, Config::logo()));
+    bool logoDiffers = assign(m_showLogo, fields.showLogo);
+    logoDiffers |= assign(m_fallbackLogoSource, str(assetUrl(Config::logo())));
+    logoDiffers |= assign(m_logoSource, str(viewmodel::logoSource(fields.shopLogoUrl, Config::logo())));
 
     const double cardWidth = welcomeCardWidth(m_width);
     const QString firstImage = m_images.value(0);
-    m_welcome = {{QStringLiteral("title"), text(welcomeTitle(context))},
-                 {QStringLiteral("cardWidth"), cardWidth},
-                 {QStringLiteral("showImageCard"), !firstImage.isEmpty()},
-                 {QStringLiteral("imageSource"),
-                  firstImage.isEmpty() ? QString() : QStringLiteral("image://rounded/") + roundedImageId(firstImage, 16)},
-                 {QStringLiteral("logoSize"), kWelcomeLogoSize}};
+    const bool welcomeDiffers = assign(
+        m_welcome,
+        QVariantMap{{QStringLiteral("title"), text(welcomeTitle(context))},
+                    {QStringLiteral("cardWidth"), cardWidth},
+                    {QStringLiteral("showImageCard"), !firstImage.isEmpty()},
+                    {QStringLiteral("imageSource"), firstImage.isEmpty() ? QString()
+                                                                         : QStringLiteral("image://rounded/")
+                                                                               + roundedImageId(firstImage, 16)},
+                    {QStringLiteral("logoSize"), kWelcomeLogoSize}});
 
+    bool cartLayoutDiffers = false;
+    bool cartHeaderDiffers = false;
+    bool totalsDiffers = false;
+    bool promoDiffers = false;
+    bool summaryPanelDiffers = false;
+    bool summaryBarDiffers = false;
+    bool paymentDiffers = false;
     QVector<QVariantMap> tiles;
     if (mode == ScreenMode::Cart) {
         const CartFigures figures = readFigures(m_state);
         const CartLayout layout = viewmodel::cartLayout(m_width, m_height);
-        m_cartLayout = {{QStringLiteral("landscape"), layout.landscape},
-                        {QStringLiteral("showSummaryPanel"), layout.showSummaryPanel},
-                        {QStringLiteral("showSummaryBar"), layout.showSummaryBar},
-                        {QStringLiteral("summaryPanelShare"), layout.summaryPanelShare},
-                        {QStringLiteral("cartViewShare"), layout.cartViewShare}};
+        cartLayoutDiffers = assign(m_cartLayout,
+                                   QVariantMap{{QStringLiteral("landscape"), layout.landscape},
+                                               {QStringLiteral("showSummaryPanel"), layout.showSummaryPanel},
+                                               {QStringLiteral("showSummaryBar"), layout.showSummaryBar},
+                                               {QStringLiteral("summaryPanelShare"), layout.summaryPanelShare},
+                                               {QStringLiteral("cartViewShare"), layout.cartViewShare}});
 
         const CartHeaderView header = buildCartHeader(figures, context);
-        m_cartHeader = {{QStringLiteral("title"), text(header.title)}, {QStringLiteral("items"), text(header.items)}};
+        cartHeaderDiffers = assign(m_cartHeader, QVariantMap{{QStringLiteral("title"), text(header.title)},
+                                                             {QStringLiteral("items"), text(header.items)}});
 
         for (const CartListEntry &entry : buildCartList(m_state.cartLines(), context))
             tiles.append(tileMap(entry));
@@ -178,43 +229,74 @@ void ScreenModel::recompute()
         QVariantList rows;
         for (const TotalsRow &r : block.rows)
             rows.append(row(r));
-        m_totals = {{QStringLiteral("rows"), rows}, {QStringLiteral("total"), row(block.total)}};
+        totalsDiffers = assign(m_totals, QVariantMap{{QStringLiteral("rows"), rows},
+                                                     {QStringLiteral("total"), row(block.total)}});
 
         const PromoBlock promoBlock = buildPromoSummary(fields.promoSummary, context);
         QVariantList lines;
         for (const PromoLine &line : promoBlock.lines)
             lines.append(QVariantMap{{QStringLiteral("description"), text(line.description)},
                                      {QStringLiteral("saving"), text(line.saving)}});
-        m_promo = {{QStringLiteral("shown"), promoBlock.shown},
-                   {QStringLiteral("title"), text(promoBlock.title)},
-                   {QStringLiteral("lines"), lines}};
+        promoDiffers = assign(m_promo, QVariantMap{{QStringLiteral("shown"), promoBlock.shown},
+                                                   {QStringLiteral("title"), text(promoBlock.title)},
+                                                   {QStringLiteral("lines"), lines}});
 
         const CheckoutSummaryView panel = buildCheckoutSummaryPanel(figures);
-        m_summaryPanel = {{QStringLiteral("caption"), text(panel.caption)},
-                          {QStringLiteral("grandTotal"), text(panel.grandTotal)},
-                          {QStringLiteral("items"), text(panel.items)},
-                          {QStringLiteral("subtotal"), text(panel.subtotal)},
-                          {QStringLiteral("tax"), text(panel.tax)},
-                          {QStringLiteral("dot"), text(panel.dot)},
-                          {QStringLiteral("footer"), text(panel.footer)},
-                          {QStringLiteral("logoSize"), kSummaryLogoSize}};
+        summaryPanelDiffers = assign(m_summaryPanel,
+                                     QVariantMap{{QStringLiteral("caption"), text(panel.caption)},
+                                                 {QStringLiteral("grandTotal"), text(panel.grandTotal)},
+                                                 {QStringLiteral("items"), text(panel.items)},
+                                                 {QStringLiteral("subtotal"), text(panel.subtotal)},
+                                                 {QStringLiteral("tax"), text(panel.tax)},
+                                                 {QStringLiteral("dot"), text(panel.dot)},
+                                                 {QStringLiteral("footer"), text(panel.footer)},
+                                                 {QStringLiteral("logoSize"), kSummaryLogoSize}});
 
         const PortraitSummaryBarView bar = buildPortraitSummaryBar(figures);
-        m_summaryBar = {{QStringLiteral("caption"), text(bar.caption)},
-                        {QStringLiteral("grandTotal"), text(bar.grandTotal)},
-                        {QStringLiteral("items"), text(bar.items)}};
+        summaryBarDiffers = assign(m_summaryBar, QVariantMap{{QStringLiteral("caption"), text(bar.caption)},
+                                                             {QStringLiteral("grandTotal"), text(bar.grandTotal)},
+                                                             {QStringLiteral("items"), text(bar.items)}});
     } else if (mode == ScreenMode::Payment) {
         const PaymentPlaceholderView view = paymentPlaceholder(fields.paymentType, fields.paymentStatusText,
                                                                fields.paymentMessage, m_state.wholeTotal());
-        m_payment = {{QStringLiteral("caption"), text(view.caption)},
-                     {QStringLiteral("status"), text(view.status)},
-                     {QStringLiteral("hasStatus"), !view.status.text.empty()},
-                     {QStringLiteral("message"), text(view.message)},
-                     {QStringLiteral("total"), text(view.total)}};
+        paymentDiffers = assign(m_payment, QVariantMap{{QStringLiteral("caption"), text(view.caption)},
+                                                       {QStringLiteral("status"), text(view.status)},
+                                                       {QStringLiteral("hasStatus"), !view.status.text.empty()},
+                                                       {QStringLiteral("message"), text(view.message)},
+                                                       {QStringLiteral("total"), text(view.total)}});
     }
+    const int oldTileCount = tileCount();
     m_tiles.setTiles(std::move(tiles));
     ++m_rebuildCount;
-    emit changed();
+
+    // Every value is in place before any signal: a handler may read any of them. The mode goes
+    // last, so a page it brings up is built once, from values that are already current.
+    if (bannerDiffers)
+        emit bannerChanged();
+    if (logoDiffers)
+        emit logoChanged();
+    if (welcomeDiffers)
+        emit welcomeChanged();
+    if (cartLayoutDiffers)
+        emit cartLayoutChanged();
+    if (cartHeaderDiffers)
+        emit cartHeaderChanged();
+    if (tileCount() != oldTileCount)
+        emit tileCountChanged();
+    if (totalsDiffers)
+        emit totalsChanged();
+    if (promoDiffers)
+        emit promoChanged();
+    if (summaryPanelDiffers)
+        emit summaryPanelChanged();
+    if (summaryBarDiffers)
+        emit summaryBarChanged();
+    if (paymentDiffers)
+        emit paymentChanged();
+    emit rebuildCountChanged();
+    if (modeDiffers)
+        emit modeChanged();
+    m_recomputing = false;
     if (mode == ScreenMode::Cart)
         emit cartRebuilt();
 }

@@ -12,34 +12,40 @@ class DisplayState;
 class Scheduler;
 class WindowController;
 
-// Everything the main screen shows, recomputed from the display state on every rebuild and on
-// every viewport change. QML binds to it and lays it out; it computes nothing itself.
+// Everything the main screen shows, recomputed from the display state after every rebuild the
+// state asks for and after every viewport change. QML binds to it and lays it out; it computes
+// nothing itself.
+//
+// A recompute runs at most once per turn of the event loop (one update of the state often asks
+// for several rebuilds), before the frame that shows it is drawn. Each group of properties has
+// its own change signal, emitted only when that group's value differs from the last one, so a
+// new price re-evaluates the bindings on the totals and not those on the banner or the logo.
 //
 // Text values are maps {text, size (px, scaled where the rule scales), weight, color
 // ("#AARRGGBB"), letterSpacing, lineHeight (0: the font's own), tabular, roleKey}.
 class ScreenModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString mode READ mode NOTIFY changed)
-    Q_PROPERTY(double viewportWidth READ viewportWidth NOTIFY changed)
-    Q_PROPERTY(double viewportHeight READ viewportHeight NOTIFY changed)
-    Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY changed)
-    Q_PROPERTY(QVariantMap bannerText READ bannerText NOTIFY changed)
-    Q_PROPERTY(bool showLogo READ showLogo NOTIFY changed)
-    Q_PROPERTY(QString logoSource READ logoSource NOTIFY changed)
-    Q_PROPERTY(QString fallbackLogoSource READ fallbackLogoSource NOTIFY changed)
-    Q_PROPERTY(QStringList images READ images WRITE setImages NOTIFY changed)
-    Q_PROPERTY(QVariantMap welcome READ welcome NOTIFY changed)
-    Q_PROPERTY(QVariantMap cartLayout READ cartLayout NOTIFY changed)
-    Q_PROPERTY(QVariantMap cartHeader READ cartHeader NOTIFY changed)
-    Q_PROPERTY(TileListModel *tiles READ tiles CONSTANT)
-    Q_PROPERTY(int tileCount READ tileCount NOTIFY changed)
-    Q_PROPERTY(QVariantMap totals READ totals NOTIFY changed)
-    Q_PROPERTY(QVariantMap promo READ promo NOTIFY changed)
-    Q_PROPERTY(QVariantMap summaryPanel READ summaryPanel NOTIFY changed)
-    Q_PROPERTY(QVariantMap summaryBar READ summaryBar NOTIFY changed)
-    Q_PROPERTY(QVariantMap payment READ payment NOTIFY changed)
-    Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY changed)
+    Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(double viewportWidth READ viewportWidth NOTIFY viewportChanged)
+    Q_PROPERTY(double viewportHeight READ viewportHeight NOTIFY viewportChanged)
+    Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY bannerChanged)
+    Q_PROPERTY(QVariantMap bannerText READ bannerText NOTIFY bannerChanged)
+    Q_PROPERTY(bool showLogo READ showLogo NOTIFY logoChanged)
+    Q_PROPERTY(QString logoSource READ logoSource NOTIFY logoChanged)
+    Q_PROPERTY(QString fallbackLogoSource READ fallbackLogoSource NOTIFY logoChanged)
+    Q_PROPERTY(QStringList images READ images WRITE setImages NOTIFY imagesChanged)
+    Q_PROPERTY(QVariantMap welcome READ welcome NOTIFY welcomeChanged)
+    Q_PROPERTY(QVariantMap cartLayout READ cartLayout NOTIFY cartLayoutChanged)
+    Q_PROPERTY(QVariantMap cartHeader READ cartHeader NOTIFY cartHeaderChanged)
+    Q_PROPERTY(TileListModel *tiles READ tileModel CONSTANT)
+    Q_PROPERTY(int tileCount READ tileCount NOTIFY tileCountChanged)
+    Q_PROPERTY(QVariantMap totals READ totals NOTIFY totalsChanged)
+    Q_PROPERTY(QVariantMap promo READ promo NOTIFY promoChanged)
+    Q_PROPERTY(QVariantMap summaryPanel READ summaryPanel NOTIFY summaryPanelChanged)
+    Q_PROPERTY(QVariantMap summaryBar READ summaryBar NOTIFY summaryBarChanged)
+    Q_PROPERTY(QVariantMap payment READ payment NOTIFY paymentChanged)
+    Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY rebuildCountChanged)
 public:
     // `window` may be null: full screen is then never toggled.
     ScreenModel(DisplayState &state, DialogStack &dialogs, WindowController *window, Scheduler &scheduler,
@@ -63,8 +69,10 @@ public:
     QVariantMap cartLayout() const { return m_cartLayout; }
     // {title, items}
     QVariantMap cartHeader() const { return m_cartHeader; }
-    // Rows {key, tile}; a tile map holds every text of the tile in order (see tileMap()).
-    TileListModel *tiles() { return &m_tiles; }
+    // Rows {key, tile, and a role per tile field}; a tile map holds every text of the tile in
+    // order (see tileMap()). Applies a pending recompute first, so C++ that has just changed the
+    // state reads the new rows without running the event loop.
+    TileListModel *tiles();
     int tileCount() const { return static_cast<int>(m_tiles.tiles().size()); }
     // {rows: [{label, value}], total: {label, value}}
     QVariantMap totals() const { return m_totals; }
@@ -91,14 +99,35 @@ public:
 
     // Recomputes every property from the display state now.
     void recompute();
+    // Recomputes now if a recompute is pending.
+    void flush();
 
 signals:
-    // Every property changes together, once per recompute.
-    void changed();
+    void modeChanged();
+    void viewportChanged();
+    void bannerChanged();
+    void logoChanged();
+    void imagesChanged();
+    void welcomeChanged();
+    void cartLayoutChanged();
+    void cartHeaderChanged();
+    void tileCountChanged();
+    void totalsChanged();
+    void promoChanged();
+    void summaryPanelChanged();
+    void summaryBarChanged();
+    void paymentChanged();
+    void rebuildCountChanged();
     // After each recompute while the cart shows; the list scrolls to its end on it.
     void cartRebuilt();
 
 private:
+    // Asks for a recompute at the end of this turn of the event loop.
+    void scheduleRecompute();
+    // What QML reads: the rows as they are, without applying a pending recompute in the middle
+    // of a binding's evaluation.
+    TileListModel *tileModel() { return &m_tiles; }
+
     DisplayState &m_state;
     DialogStack &m_dialogs;
     WindowController *m_window;
@@ -123,4 +152,7 @@ private:
     QVariantMap m_summaryBar;
     QVariantMap m_payment;
     int m_rebuildCount = 0;
+    bool m_pending = false;
+    bool m_posted = false;
+    bool m_recomputing = false;
 };

@@ -1,5 +1,31 @@
 #include "screens/tilelistmodel.h"
 
+#include <QStringList>
+
+namespace {
+
+// The tile map fields that are roles of their own, from TileListModel::FirstFieldRole on.
+const QStringList &fields()
+{
+    static const QStringList names{
+        QStringLiteral("landscape"),    QStringLiteral("showPhoto"),       QStringLiteral("photoSource"),
+        QStringLiteral("initials"),     QStringLiteral("quantity"),        QStringLiteral("name"),
+        QStringLiteral("voided"),       QStringLiteral("feeLabel"),        QStringLiteral("chips"),
+        QStringLiteral("amountKind"),   QStringLiteral("amount"),          QStringLiteral("hasAmountDetail"),
+        QStringLiteral("amountDetail"), QStringLiteral("amountDetailStruck"), QStringLiteral("hasComboHeader"),
+        QStringLiteral("comboHeader"),  QStringLiteral("hasVoidReason"),   QStringLiteral("voidReason"),
+    };
+    return names;
+}
+
+} // namespace
+
+int TileListModel::fieldRole(const QString &field)
+{
+    const qsizetype at = fields().indexOf(field);
+    return at < 0 ? -1 : FirstFieldRole + int(at);
+}
+
 int TileListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_tiles.size());
@@ -10,19 +36,22 @@ QVariant TileListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= m_tiles.size())
         return {};
     const QVariantMap &tile = m_tiles.at(index.row());
-    switch (role) {
-    case KeyRole:
+    if (role == KeyRole)
         return tile.value(QStringLiteral("key"));
-    case TileRole:
+    if (role == TileRole)
         return tile;
-    default:
-        return {};
-    }
+    const qsizetype field = role - FirstFieldRole;
+    if (field >= 0 && field < fields().size())
+        return tile.value(fields().at(field));
+    return {};
 }
 
 QHash<int, QByteArray> TileListModel::roleNames() const
 {
-    return {{KeyRole, "key"}, {TileRole, "tile"}};
+    QHash<int, QByteArray> names{{KeyRole, "key"}, {TileRole, "tile"}};
+    for (qsizetype i = 0; i < fields().size(); ++i)
+        names.insert(FirstFieldRole + int(i), fields().at(i).toLatin1());
+    return names;
 }
 
 void TileListModel::setTiles(QVector<QVariantMap> tiles)
@@ -34,18 +63,22 @@ void TileListModel::setTiles(QVector<QVariantMap> tiles)
         m_tiles.resize(newCount);
         endRemoveRows();
     }
-    int firstChanged = -1;
-    int lastChanged = -1;
     for (int row = 0; row < std::min(oldCount, newCount); ++row) {
-        if (m_tiles[row] != tiles[row]) {
-            m_tiles[row] = std::move(tiles[row]);
-            if (firstChanged < 0)
-                firstChanged = row;
-            lastChanged = row;
-        }
+        QVariantMap &old = m_tiles[row];
+        QVariantMap &tile = tiles[row];
+        QList<int> roles;
+        if (old.value(QStringLiteral("key")) != tile.value(QStringLiteral("key")))
+            roles.append(KeyRole);
+        for (qsizetype i = 0; i < fields().size(); ++i)
+            if (old.value(fields().at(i)) != tile.value(fields().at(i)))
+                roles.append(FirstFieldRole + int(i));
+        // Fields without a role of their own count through the whole map.
+        if (roles.isEmpty() && old == tile)
+            continue;
+        roles.append(TileRole);
+        old = std::move(tile);
+        emit dataChanged(index(row), index(row), roles);
     }
-    if (firstChanged >= 0)
-        emit dataChanged(index(firstChanged), index(lastChanged));
     if (newCount > oldCount) {
         beginInsertRows({}, oldCount, newCount - 1);
         for (int row = oldCount; row < newCount; ++row)

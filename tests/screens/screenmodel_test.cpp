@@ -12,10 +12,15 @@
 
 #include <boost/json.hpp>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace json = boost::json;
 
@@ -124,7 +129,13 @@ protected:
         Config::resetForTests();
     }
 
-    void event(const char *text) { customerDisplayEvent(*state, json::parse(text).as_object()); }
+    // The model recomputes once per turn of the event loop: every change ends with one.
+    static void settle() { QCoreApplication::processEvents(); }
+    void event(const char *text)
+    {
+        customerDisplayEvent(*state, json::parse(text).as_object());
+        settle();
+    }
 
     QTemporaryDir folder;
     SettingsStore store{folder.path()};
@@ -143,7 +154,7 @@ constexpr const char *kTwoLines =
 
 TEST_F(ScreenModelTest, recomputesOnEveryRebuild)
 {
-    QSignalSpy changed(model.get(), &ScreenModel::changed);
+    QSignalSpy changed(model.get(), &ScreenModel::rebuildCountChanged);
     EXPECT_EQ(model->mode(), "welcome");
     EXPECT_TRUE(model->bannerVisible());
     EXPECT_EQ(model->bannerText().value("text").toString(), QString::fromUtf8("Connecting\u2026"));
@@ -171,13 +182,16 @@ TEST_F(ScreenModelTest, recomputesOnEveryRebuild)
     EXPECT_TRUE(model->cartLayout().value("landscape").toBool());
 
     model->setViewport(800, 1280);
+    settle();
     EXPECT_FALSE(model->cartLayout().value("landscape").toBool());
     EXPECT_TRUE(model->cartLayout().value("showSummaryBar").toBool());
     EXPECT_EQ(model->summaryBar().value("items").toMap().value("text").toString(), "3 items");
 
     state->update([](DisplayChange &change) { change.fields.connectionStatus = "reconnecting"; });
+    settle();
     EXPECT_EQ(model->bannerText().value("text").toString(), QString::fromUtf8("Reconnecting\u2026"));
     state->update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
+    settle();
     EXPECT_FALSE(model->bannerVisible());
 
     event(R"({"status":"Processing","message":"Present card","type":"Card"})");
@@ -189,6 +203,7 @@ TEST_F(ScreenModelTest, recomputesOnEveryRebuild)
         change.fields.showPaymentScreen = false;
         change.clearCart();
     });
+    settle();
     EXPECT_EQ(model->tileCount(), 0);
     EXPECT_EQ(model->mode(), "welcome");
 }
@@ -196,14 +211,18 @@ TEST_F(ScreenModelTest, recomputesOnEveryRebuild)
 TEST_F(ScreenModelTest, imagesChooseCarouselInLandscapeOnly)
 {
     model->setImages({QStringLiteral("https://cdn.example.com/a.jpg")});
+    settle();
     EXPECT_EQ(model->mode(), "carousel");
     model->setViewport(1000, 1600);
+    settle();
     EXPECT_EQ(model->mode(), "welcome");
     EXPECT_TRUE(model->welcome().value("showImageCard").toBool());
     EXPECT_DOUBLE_EQ(model->welcome().value("cardWidth").toDouble(), 680);
     model->setViewport(500, 900);
+    settle();
     EXPECT_DOUBLE_EQ(model->welcome().value("cardWidth").toDouble(), 440);
     model->setImages({});
+    settle();
     EXPECT_FALSE(model->welcome().value("showImageCard").toBool());
 }
 
@@ -213,9 +232,11 @@ TEST_F(ScreenModelTest, logoTapsGoThroughTheStateWithTheInjectedClock)
     model->handleLogoTap();
     scheduler.advance(200);
     model->handleLogoTap();
+    settle();
     EXPECT_TRUE(model->showLogo());
     scheduler.advance(200);
     model->handleLogoTap();
+    settle();
     EXPECT_FALSE(model->showLogo());
     EXPECT_FALSE(state->fields().showLogo);
     EXPECT_EQ(state->fields().lastLogoTapMs, scheduler.nowMs());
@@ -225,6 +246,7 @@ TEST_F(ScreenModelTest, logoTapsGoThroughTheStateWithTheInjectedClock)
     EXPECT_FALSE(dialogs.isDialogOpen());
     scheduler.advance(100);
     model->handleLogoTap();
+    settle();
     EXPECT_FALSE(model->showLogo());
 }
 
@@ -255,6 +277,162 @@ TEST_F(ScreenModelTest, weightEventsOpenAndCloseTheWeightDialog)
     EXPECT_EQ(textOf(dialogs.dialogs().constLast().toMap(), "weight"), "2.000");
     event(R"({"Weight":0})");
     EXPECT_FALSE(dialogs.isDialogOpen());
+}
+
+// Several rebuilds asked for in one turn of the event loop are one recompute, made from the
+// state as the last of them left it; C++ reading the tile rows gets them at once.
+TEST_F(ScreenModelTest, rebuildsOfOneTurnAreOneRecompute)
+{
+    QSignalSpy rebuilt(model.get(), &ScreenModel::cartRebuilt);
+    const int before = model->rebuildCount();
+    const int requestsBefore = state->rebuildCount();
+    customerDisplayEvent(*state, json::parse(kTwoLines).as_object());
+    state->update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
+    ASSERT_GE(state->rebuildCount() - requestsBefore, 3) << "the orders update asks twice, the status once";
+    EXPECT_EQ(model->tiles()->rowCount(), 2) << "reading the rows applies the pending recompute";
+    settle();
+    EXPECT_EQ(model->rebuildCount(), before + 1);
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_EQ(model->mode(), "cart");
+    EXPECT_FALSE(model->bannerVisible()) << "made from the last state";
+
+    model->setViewport(800, 1280);
+    model->setViewport(1920, 1080);
+    settle();
+    EXPECT_EQ(model->rebuildCount(), before + 2);
+    EXPECT_TRUE(model->cartLayout().value("landscape").toBool());
+}
+
+// Each group of properties signals only when its value changed, so QML re-evaluates only the
+// bindings on what is new.
+TEST_F(ScreenModelTest, eachGroupSignalsOnlyWhenItChanged)
+{
+    using Signal = void (ScreenModel::*)();
+    const std::map<std::string, Signal> groups{
+        {"mode", &ScreenModel::modeChanged},
+        {"banner", &ScreenModel::bannerChanged},
+        {"logo", &ScreenModel::logoChanged},
+        {"welcome", &ScreenModel::welcomeChanged},
+        {"cartLayout", &ScreenModel::cartLayoutChanged},
+        {"cartHeader", &ScreenModel::cartHeaderChanged},
+        {"tileCount", &ScreenModel::tileCountChanged},
+        {"totals", &ScreenModel::totalsChanged},
+        {"promo", &ScreenModel::promoChanged},
+        {"summaryPanel", &ScreenModel::summaryPanelChanged},
+        {"summaryBar", &ScreenModel::summaryBarChanged},
+        {"payment", &ScreenModel::paymentChanged},
+    };
+    constexpr const char *kDearerBurger =
+        R"({"orders":[{"id":"a","count":2,"voidItem":0,"rateOfDiscount":0,"tempRate":4.5,"menu":{"name":"Flat White","sale_price":4.5,"cost":1},"modifiers":[]},)"
+        R"({"id":"b","count":1,"voidItem":0,"rateOfDiscount":10,"tempRate":13,"menu":{"name":"Classic Burger","sale_price":13,"cost":4},"modifiers":[]}],"discount":"2"})";
+    struct Step
+    {
+        const char *what;
+        std::function<void()> apply;
+        std::set<std::string> expected;
+    };
+    const std::vector<Step> steps{
+        {"the first cart", [&] { event(kTwoLines); },
+         {"mode", "cartLayout", "cartHeader", "tileCount", "totals", "promo", "summaryPanel", "summaryBar"}},
+        {"the same cart again", [&] { event(kTwoLines); }, {}},
+        {"the link comes up",
+         [&] { state->update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; }); },
+         {"banner"}},
+        {"a new price, same count", [&] { event(kDearerBurger); }, {"totals", "summaryPanel", "summaryBar"}},
+        {"a payment starts", [&] { event(R"({"status":"Processing","message":"Present card","type":"Card"})"); },
+         {"mode", "payment", "tileCount"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        std::map<std::string, std::unique_ptr<QSignalSpy>> spies;
+        for (const auto &[name, signal] : groups)
+            spies[name] = std::make_unique<QSignalSpy>(model.get(), signal);
+        step.apply();
+        settle();
+        std::set<std::string> emitted;
+        for (const auto &[name, spy] : spies) {
+            EXPECT_LE(spy->count(), 1) << name << " once per recompute at most";
+            if (spy->count() > 0)
+                emitted.insert(name);
+        }
+        EXPECT_EQ(emitted, step.expected);
+    }
+}
+
+QVariantMap styled(const QString &text)
+{
+    return {{QStringLiteral("text"), text}, {QStringLiteral("size"), 16}, {QStringLiteral("weight"), 400}};
+}
+
+QVariantMap tile(const QString &key, const QString &amount, const QString &chip)
+{
+    return {{QStringLiteral("key"), key},
+            {QStringLiteral("name"), styled(QStringLiteral("Flat White"))},
+            {QStringLiteral("amount"), styled(amount)},
+            {QStringLiteral("chips"), QVariantList{QVariantMap{{QStringLiteral("kind"), QStringLiteral("price")},
+                                                               {QStringLiteral("label"), styled(chip)}}}},
+            {QStringLiteral("hidden"), 0}};
+}
+
+// The rows are diffed field by field, down into nested lists and maps: an unchanged row says
+// nothing, a changed one names only the fields that changed.
+TEST(TileListModelTest, changedRowsNameOnlyTheirChangedFields)
+{
+    const int amount = TileListModel::fieldRole(QStringLiteral("amount"));
+    const int chips = TileListModel::fieldRole(QStringLiteral("chips"));
+    ASSERT_GE(amount, int(TileListModel::FirstFieldRole));
+    ASSERT_GE(chips, int(TileListModel::FirstFieldRole));
+    EXPECT_EQ(TileListModel::fieldRole(QStringLiteral("hidden")), -1);
+
+    struct Change
+    {
+        int row;
+        std::set<int> roles;
+    };
+    QVariantMap unseen = tile("order_1", "$2.00", "+$0.80");
+    unseen.insert(QStringLiteral("hidden"), 1);
+    struct Case
+    {
+        const char *what;
+        QVector<QVariantMap> next;
+        std::vector<Change> changes;
+        int inserted;
+        int removed;
+    };
+    const QVector<QVariantMap> first{tile("order_0", "$9.00", "+$0.80"), tile("order_1", "$2.00", "+$0.80")};
+    const std::vector<Case> cases{
+        {"the same rows, built anew", first, {}, 0, 0},
+        {"one amount", {tile("order_0", "$9.50", "+$0.80"), tile("order_1", "$2.00", "+$0.80")},
+         {{0, {amount, TileListModel::TileRole}}}, 0, 0},
+        {"a chip's text deep inside", {tile("order_0", "$9.00", "+$0.80"), tile("order_1", "$2.00", "+$0.90")},
+         {{1, {chips, TileListModel::TileRole}}}, 0, 0},
+        {"a field without a role of its own", {tile("order_0", "$9.00", "+$0.80"), unseen},
+         {{1, {TileListModel::TileRole}}}, 0, 0},
+        {"a row more", {first[0], first[1], tile("order_2", "$1.00", "+$0.10")}, {}, 1, 0},
+        {"a row less", {first[0]}, {}, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TileListModel model;
+        model.setTiles(first);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        model.setTiles(c.next);
+        ASSERT_EQ(changed.count(), qsizetype(c.changes.size()));
+        for (std::size_t i = 0; i < c.changes.size(); ++i) {
+            const QList<QVariant> &arguments = changed.at(qsizetype(i));
+            EXPECT_EQ(arguments.at(0).toModelIndex().row(), c.changes[i].row);
+            EXPECT_EQ(arguments.at(1).toModelIndex().row(), c.changes[i].row);
+            const QList<int> roles = arguments.at(2).value<QList<int>>();
+            EXPECT_EQ(std::set<int>(roles.begin(), roles.end()), c.changes[i].roles);
+        }
+        EXPECT_EQ(inserted.count(), c.inserted);
+        EXPECT_EQ(removed.count(), c.removed);
+        EXPECT_EQ(model.tiles(), c.next);
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.data(model.index(row), amount), c.next[row].value(QStringLiteral("amount")));
+    }
 }
 
 TEST(ShadowPatchTest, largeCardsGetANinePatchSmallOnesAnExactImage)
