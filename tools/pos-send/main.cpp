@@ -3,6 +3,7 @@
 #include "eventscript.h"
 
 #include "relay/relayprotocol.h"
+#include "readinput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,24 +30,6 @@ int fail(ExitCode code, const QString &line)
 {
     std::fprintf(stderr, "pos-send: %s\n", qPrintable(line));
     return code;
-}
-
-// Reads a whole file, or standard input for "-", up to MaxInputBytes.
-bool readInput(const QString &path, QByteArray &content, QString &error)
-{
-    QFile file;
-    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    content = file.read(MaxInputBytes + 1);
-    if (content.size() > MaxInputBytes) {
-        error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(MaxInputBytes);
-        return false;
-    }
-    return true;
 }
 
 void pause(int ms)
@@ -124,7 +107,7 @@ int main(int argc, char **argv)
     if (parser.isSet(scriptOption)) {
         QByteArray content;
         QString error;
-        if (!readInput(parser.value(scriptOption), content, error))
+        if (!readInput(parser.value(scriptOption), MaxInputBytes, content, error))
             return fail(BadInput, error);
         script = EventScript::parse(content, parser.value(scriptOption));
         if (!script.error.isEmpty())
@@ -133,10 +116,10 @@ int main(int argc, char **argv)
         QByteArray event;
         QString error;
         if (parser.isSet(fileOption)) {
-            if (!readInput(parser.value(fileOption), event, error))
+            if (!readInput(parser.value(fileOption), MaxInputBytes, event, error))
                 return fail(BadInput, error);
         } else if (positional.constFirst() == QLatin1String("-")) {
-            if (!readInput(QStringLiteral("-"), event, error))
+            if (!readInput(QStringLiteral("-"), MaxInputBytes, event, error))
                 return fail(BadInput, error);
         } else {
             event = positional.constFirst().toUtf8();

@@ -1,6 +1,7 @@
 // Replays a script of POS events on a display state without a window or network and prints
 // the resulting state as one JSON object; see docs/replay.md.
 #include "eventreplay.h"
+#include "readinput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,24 +23,6 @@ int fail(ExitCode code, const QString &line)
 {
     std::fprintf(stderr, "replay: %s\n", qPrintable(line));
     return code;
-}
-
-// Reads a whole file, or standard input for "-".
-bool readInput(const QString &path, QByteArray &content, QString &error)
-{
-    QFile file;
-    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    content = file.read(MaxInputBytes + 1);
-    if (content.size() > MaxInputBytes) {
-        error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(MaxInputBytes);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -70,7 +53,7 @@ int main(int argc, char **argv)
 
     QByteArray script;
     QString error;
-    if (!readInput(parser.positionalArguments().front(), script, error))
+    if (!readInput(parser.positionalArguments().front(), MaxInputBytes, script, error))
         return fail(CannotRun, error);
 
     QTemporaryDir temporary;

@@ -7,6 +7,7 @@
 #include "app/textform.h"
 #include "screens/fonts.h"
 #include "screens/screenmodel.h"
+#include "readinput.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -49,23 +50,6 @@ int fail(ExitCode code, const QString &line)
 {
     std::fprintf(stderr, "snapshot: %s\n", qPrintable(line));
     return code;
-}
-
-bool readInput(const QString &path, QByteArray &content, QString &error)
-{
-    QFile file;
-    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    content = file.read(MaxInputBytes + 1);
-    if (content.size() > MaxInputBytes) {
-        error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(MaxInputBytes);
-        return false;
-    }
-    return true;
 }
 
 bool parseSize(const QString &text, QSize &size)
@@ -186,7 +170,7 @@ int main(int argc, char **argv)
     QByteArray script;
     QString error;
     const QString eventsPath = parser.value(eventsOption);
-    if (!eventsPath.isEmpty() && !readInput(eventsPath, script, error))
+    if (!eventsPath.isEmpty() && !readInput(eventsPath, MaxInputBytes, script, error))
         return fail(CannotRun, error);
 
     Config::setAppFlavor(Flavor::ORBA);
