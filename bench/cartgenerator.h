@@ -134,4 +134,15 @@ inline std::string ordersUpdateText(int lines, unsigned seed = 42)
     return textform::textForm(update);
 }
 
+// The 100-line update the benchmarks share, made once; prints its size the first time.
+inline const std::string &hundredLineUpdate()
+{
+    static const std::string text = [] {
+        std::string result = ordersUpdateText(100);
+        std::printf("orders update: 100 lines, %zu bytes of JSON\n", result.size());
+        return result;
+    }();
+    return text;
+}
+
 } // namespace cartgen

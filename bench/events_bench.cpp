@@ -20,16 +20,9 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr int kLines = 100;
-
 const std::string &updateText()
 {
-    static const std::string text = [] {
-        std::string result = cartgen::ordersUpdateText(kLines);
-        std::printf("orders update: %d lines, %zu bytes of JSON\n", kLines, result.size());
-        return result;
-    }();
-    return text;
+    return cartgen::hundredLineUpdate();
 }
 
 // Image loads are asked for once, when the first update binds the store; nothing to do here.
@@ -78,7 +71,7 @@ void BM_ordersUpdateFrame(benchmark::State &bench)
     handleFrame(display.state, text); // binds the store
     for (auto _ : bench)
         handleFrame(display.state, text);
-    if (display.state.cartLines().size() != std::size_t(kLines))
+    if (display.state.cartLines().size() != 100u)
         bench.SkipWithError("the update was not applied");
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * text.size()));
 }

@@ -17,17 +17,9 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr int kLines = 100;
-
-// The text of an orders update as the relay delivers it (reals written as a POS writes them).
 const std::string &updateText()
 {
-    static const std::string text = [] {
-        std::string result = cartgen::ordersUpdateText(kLines);
-        std::printf("orders update: %d lines, %zu bytes of JSON\n", kLines, result.size());
-        return result;
-    }();
-    return text;
+    return cartgen::hundredLineUpdate();
 }
 
 // Everything an orders update costs, from the frame's text to the figures on screen.
