@@ -5,6 +5,7 @@
 #include "app/settingsstore.h"
 #include "app/textform.h"
 #include "events/customerdisplayevent.h"
+#include "readinput.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/parse.hpp>
@@ -50,20 +51,6 @@ private:
     EventReplay *m_previousTarget = nullptr;
     QtMessageHandler m_previousHandler = nullptr;
 };
-
-namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
 
 std::unique_ptr<EventReplay> EventReplay::create(const QString &settingsFolder, QString *error)
 {

@@ -5,6 +5,7 @@
 #include "events/customerdisplayevent.h"
 #include "screens/screenmodel.h"
 #include "screens/screenui.h"
+#include "readinput.h"
 
 #include <boost/json/parse.hpp>
 
@@ -17,20 +18,6 @@
 #include <exception>
 
 namespace json = boost::json;
-
-namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
 
 std::unique_ptr<OffscreenScreen> OffscreenScreen::create(const QString &settingsFolder, QString *error)
 {
