@@ -61,6 +61,8 @@ Rectangle {
                 duration: 300
                 easing.type: Easing.Bezier
                 easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+                // The curve ends a hair short of its target (1685.9999999977 for 1686).
+                onFinished: list.contentY = to
             }
             // After every rebuild the newest line is scrolled into view.
             function scrollToEnd() {
@@ -68,10 +70,14 @@ Rectangle {
                     return;
                 const from = contentY;
                 positionViewAtEnd();
-                const to = contentY;
+                // On whole pixels: a tile off the pixel grid costs the software renderer a
+                // redraw of far more than changed, on every update.
+                const to = Math.round(contentY);
                 // Already at the end: an animation in place would only draw the same frames.
-                if (to === from)
+                if (Math.abs(to - from) < 0.5) {
+                    contentY = to;
                     return;
+                }
                 contentY = from;
                 toEnd.stop();
                 toEnd.from = from;

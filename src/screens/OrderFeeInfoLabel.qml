@@ -12,7 +12,8 @@ Item {
     ProText {
         id: name
         objectName: "tileName"
-        s: feeLabel.tile.name
+        s: feeLabel.tile.nameStyle
+        text: feeLabel.tile.name || ""
         anchors.left: parent.left
         width: Math.min(implicitWidth, parent.width - (fee.showInfoButton ? info.width + 6 : 0))
         wrapMode: Text.Wrap

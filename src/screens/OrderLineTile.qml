@@ -5,9 +5,11 @@ import QtQuick
 Column {
     id: tileView
     objectName: "orderLineTile"
-    // The tile's fields: a row of the tile list (one role per field) or a plain tile map.
+    // The tile's fields: a row of the tile list (one role per field) or a plain tile map. Texts
+    // and their styles are separate fields, so a new price re-evaluates only the text.
     property var tile: ({})
     readonly property var chips: tile.chips || []
+    readonly property var chipTexts: tile.chipTexts || []
     spacing: 0
 
     Item {
@@ -70,7 +72,7 @@ Column {
                 border.color: "#FFE4DFD6"
                 visible: tileView.tile.showPhoto === true
             }
-            ProText { s: tileView.tile.initials; visible: !tileView.tile.showPhoto; anchors.centerIn: parent }
+            ProText { s: tileView.tile.initialsStyle; text: tileView.tile.initials || ""; visible: !tileView.tile.showPhoto; anchors.centerIn: parent }
         }
 
         Rectangle {
@@ -83,7 +85,7 @@ Column {
             width: Math.max(38, qtyText.implicitWidth + 14)
             radius: 6
             color: "#FFF0EDE6"
-            ProText { id: qtyText; s: tileView.tile.quantity; anchors.centerIn: parent }
+            ProText { id: qtyText; s: tileView.tile.quantityStyle; text: tileView.tile.quantity || ""; anchors.centerIn: parent }
         }
 
         Column {
@@ -104,7 +106,11 @@ Column {
                 Repeater {
                     id: chipRepeater
                     model: tileView.chips.length
-                    delegate: Chip { objectName: "chip"; chip: tileView.chips[index] || ({}) }
+                    delegate: Chip {
+                        objectName: "chip"
+                        chip: tileView.chips[index] || ({})
+                        label: tileView.chipTexts[index] || ""
+                    }
                 }
             }
         }
@@ -118,13 +124,15 @@ Column {
             ProText {
                 id: amount
                 objectName: "tileAmount"
-                s: tileView.tile.amount
+                s: tileView.tile.amountStyle
+                text: tileView.tile.amount || ""
                 visible: tileView.tile.amountKind === "amount"
                 anchors.right: parent.right
             }
             ProText {
                 id: detail
-                s: tileView.tile.amountDetail
+                s: tileView.tile.amountDetailStyle
+                text: tileView.tile.amountDetail || ""
                 visible: tileView.tile.amountKind === "amount" && tileView.tile.hasAmountDetail === true
                 font.strikeout: tileView.tile.amountDetailStruck === true
                 anchors.right: parent.right
@@ -155,7 +163,8 @@ Column {
     ProText {
         objectName: "voidReason"
         visible: tileView.tile.hasVoidReason === true
-        s: tileView.tile.voidReason
+        s: tileView.tile.voidReasonStyle
+        text: tileView.tile.voidReason || ""
         leftPadding: 46 + 10
         width: parent.width
         wrapMode: Text.Wrap

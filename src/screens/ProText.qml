@@ -1,7 +1,8 @@
 import QtQuick
 
 // A text drawn from a style map of the view models: {text, size, weight, color, letterSpacing,
-// lineHeight, tabular}.
+// lineHeight, tabular}. Where the text changes more often than its style, the map holds only
+// the style and `text` is bound on its own.
 Text {
     property var s: ({})
     readonly property var style: s || ({})

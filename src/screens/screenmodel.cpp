@@ -48,48 +48,60 @@ QString amountKind(LineTileView::AmountKind kind)
     return QStringLiteral("none");
 }
 
-// Every text and flag one tile shows, in the order it shows them.
-QVariantMap tileMap(const CartListEntry &entry)
+using Field = TileListModel::Field;
+
+// A text field of a tile: its text in `field`, its style in the field after it. A new price
+// then changes a string role, and the bindings on the style stay as they are. An absent text
+// is empty with an empty style.
+void putText(TileListModel::Row &row, Field field, const StyledText *styled, StyleMaps &styles)
+{
+    row[field] = styled ? str(styled->text) : QString();
+    row[field + 1] = styled ? styles.get(styled->style) : QVariantMap();
+}
+
+// Every text and flag one tile shows (see TileListModel::Field).
+TileListModel::Row tileRow(const CartListEntry &entry, StyleMaps &styles)
 {
     const LineTileView &tile = entry.tile;
     QVariantList chips;
+    QStringList chipTexts;
     chips.reserve(static_cast<qsizetype>(tile.chips.size()));
-    for (const TileChip &chip : tile.chips)
-        chips.append(QVariantMap{{QStringLiteral("kind"), chipKind(chip.kind)},
-                                 {QStringLiteral("label"), text(chip.label)},
-                                 {QStringLiteral("fill"), color(chip.fill)}});
+    chipTexts.reserve(static_cast<qsizetype>(tile.chips.size()));
+    for (const TileChip &chip : tile.chips) {
+        chips.append(styles.chipLooks(chipKind(chip.kind), chip.fill, chip.label.style));
+        chipTexts.append(str(chip.label.text));
+    }
     const QString photo = str(tile.photoUrl);
-    QVariantMap map{
-        {QStringLiteral("key"), str(entry.key)},
-        {QStringLiteral("landscape"), tile.orientation == Orientation::Landscape},
-        {QStringLiteral("showPhoto"), tile.showPhoto},
-        {QStringLiteral("photoSource"),
-         photo.isEmpty() ? QString() : QStringLiteral("image://rounded/") + roundedImageId(photo, 10)},
-        {QStringLiteral("initials"), text(tile.initials)},
-        {QStringLiteral("quantity"), text(tile.quantity)},
-        {QStringLiteral("name"), text(tile.name)},
-        {QStringLiteral("voided"), tile.voided},
-        {QStringLiteral("feeLabel"),
-         QVariantMap{{QStringLiteral("showInfoButton"), tile.feeLabel.showInfoButton},
-                     {QStringLiteral("tooltip"), str(tile.feeLabel.tooltip)},
-                     {QStringLiteral("title"), str(tile.feeLabel.dialogTitle)},
-                     {QStringLiteral("description"), str(tile.feeLabel.dialogText)}}},
-        {QStringLiteral("chips"), chips},
-        {QStringLiteral("amountKind"), amountKind(tile.amountKind)},
-        {QStringLiteral("amount"), text(tile.amount)},
-        {QStringLiteral("hasAmountDetail"), tile.amountDetail.has_value()},
-        {QStringLiteral("amountDetail"), tile.amountDetail ? text(*tile.amountDetail) : QVariantMap()},
-        {QStringLiteral("amountDetailStruck"), tile.amountDetailStruck},
-        {QStringLiteral("hasComboHeader"), tile.comboHeader.has_value()},
-        {QStringLiteral("hasVoidReason"), tile.voidReason.has_value()},
-        {QStringLiteral("voidReason"), tile.voidReason ? text(*tile.voidReason) : QVariantMap()},
-    };
-    if (tile.comboHeader)
-        map.insert(QStringLiteral("comboHeader"),
-                   QVariantMap{{QStringLiteral("name"), text(tile.comboHeader->name)},
-                               {QStringLiteral("pill"), text(tile.comboHeader->pill)},
-                               {QStringLiteral("price"), text(tile.comboHeader->price)}});
-    return map;
+    TileListModel::Row row;
+    row[Field::Key] = str(entry.key);
+    row[Field::Landscape] = tile.orientation == Orientation::Landscape;
+    row[Field::ShowPhoto] = tile.showPhoto;
+    row[Field::PhotoSource] =
+        photo.isEmpty() ? QString() : QStringLiteral("image://rounded/") + roundedImageId(photo, 10);
+    putText(row, Field::Initials, &tile.initials, styles);
+    putText(row, Field::Quantity, &tile.quantity, styles);
+    putText(row, Field::Name, &tile.name, styles);
+    row[Field::Voided] = tile.voided;
+    row[Field::FeeLabel] = QVariantMap{{QStringLiteral("showInfoButton"), tile.feeLabel.showInfoButton},
+                                       {QStringLiteral("tooltip"), str(tile.feeLabel.tooltip)},
+                                       {QStringLiteral("title"), str(tile.feeLabel.dialogTitle)},
+                                       {QStringLiteral("description"), str(tile.feeLabel.dialogText)}};
+    row[Field::Chips] = chips;
+    row[Field::ChipTexts] = chipTexts;
+    row[Field::AmountKind] = amountKind(tile.amountKind);
+    putText(row, Field::Amount, &tile.amount, styles);
+    row[Field::HasAmountDetail] = tile.amountDetail.has_value();
+    putText(row, Field::AmountDetail, tile.amountDetail ? &*tile.amountDetail : nullptr, styles);
+    row[Field::AmountDetailStruck] = tile.amountDetailStruck;
+    row[Field::HasComboHeader] = tile.comboHeader.has_value();
+    row[Field::ComboHeader] = tile.comboHeader
+                                  ? QVariantMap{{QStringLiteral("name"), text(tile.comboHeader->name)},
+                                                {QStringLiteral("pill"), text(tile.comboHeader->pill)},
+                                                {QStringLiteral("price"), text(tile.comboHeader->price)}}
+                                  : QVariantMap();
+    row[Field::HasVoidReason] = tile.voidReason.has_value();
+    putText(row, Field::VoidReason, tile.voidReason ? &*tile.voidReason : nullptr, styles);
+    return row;
 }
 
 // Stores `value` in `slot`; true when it differs from what was there.
@@ -207,7 +219,7 @@ void ScreenModel::recompute()
     bool summaryPanelDiffers = false;
     bool summaryBarDiffers = false;
     bool paymentDiffers = false;
-    QVector<QVariantMap> tiles;
+    QVector<TileListModel::Row> tiles;
     if (mode == ScreenMode::Cart) {
         const CartFigures figures = readFigures(m_state);
         const CartLayout layout = viewmodel::cartLayout(m_width, m_height);
@@ -222,8 +234,16 @@ void ScreenModel::recompute()
         cartHeaderDiffers = assign(m_cartHeader, QVariantMap{{QStringLiteral("title"), text(header.title)},
                                                              {QStringLiteral("items"), text(header.items)}});
 
-        for (const CartListEntry &entry : buildCartList(m_state.cartLines(), context))
-            tiles.append(tileMap(entry));
+        // A line that looks as it did keeps its row: nothing to build, nothing to compare.
+        std::vector<CartListEntry> entries = buildCartList(m_state.cartLines(), context);
+        const QVector<TileListModel::Row> &shown = m_tiles.tiles();
+        tiles.reserve(static_cast<qsizetype>(entries.size()));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const bool same = i < m_entries.size() && qsizetype(i) < shown.size() && entries[i].key == m_entries[i].key
+                              && entries[i].tile == m_entries[i].tile;
+            tiles.append(same ? shown[qsizetype(i)] : tileRow(entries[i], m_styles));
+        }
+        m_entries = std::move(entries);
 
         const TotalsBlock block = buildTotalsSummary(figures, context);
         QVariantList rows;
@@ -265,6 +285,8 @@ void ScreenModel::recompute()
                                                        {QStringLiteral("message"), text(view.message)},
                                                        {QStringLiteral("total"), text(view.total)}});
     }
+    if (mode != ScreenMode::Cart)
+        m_entries.clear();
     const int oldTileCount = tileCount();
     m_tiles.setTiles(std::move(tiles));
     ++m_rebuildCount;

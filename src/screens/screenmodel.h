@@ -1,6 +1,8 @@
 #pragma once
 
+#include "screens/qmlvalues.h"
 #include "screens/tilelistmodel.h"
+#include "screens/viewmodel/totalspanel.h"
 
 #include <QObject>
 #include <QStringList>
@@ -69,8 +71,7 @@ public:
     QVariantMap cartLayout() const { return m_cartLayout; }
     // {title, items}
     QVariantMap cartHeader() const { return m_cartHeader; }
-    // Rows {key, tile, and a role per tile field}; a tile map holds every text of the tile in
-    // order (see tileMap()). Applies a pending recompute first, so C++ that has just changed the
+    // The cart lines' tiles, a role per field (see TileListModel::Field). Applies a pending recompute first, so C++ that has just changed the
     // state reads the new rows without running the event loop.
     TileListModel *tiles();
     int tileCount() const { return static_cast<int>(m_tiles.tiles().size()); }
@@ -146,6 +147,9 @@ private:
     QVariantMap m_cartLayout;
     QVariantMap m_cartHeader;
     TileListModel m_tiles;
+    // The tiles' view models as last shown, row by row with m_tiles.
+    std::vector<viewmodel::CartListEntry> m_entries;
+    qmlvalues::StyleMaps m_styles;
     QVariantMap m_totals;
     QVariantMap m_promo;
     QVariantMap m_summaryPanel;

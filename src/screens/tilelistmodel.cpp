@@ -1,29 +1,30 @@
 #include "screens/tilelistmodel.h"
 
-#include <QStringList>
-
 namespace {
 
-// The tile map fields that are roles of their own, from TileListModel::FirstFieldRole on.
-const QStringList &fields()
-{
-    static const QStringList names{
-        QStringLiteral("landscape"),    QStringLiteral("showPhoto"),       QStringLiteral("photoSource"),
-        QStringLiteral("initials"),     QStringLiteral("quantity"),        QStringLiteral("name"),
-        QStringLiteral("voided"),       QStringLiteral("feeLabel"),        QStringLiteral("chips"),
-        QStringLiteral("amountKind"),   QStringLiteral("amount"),          QStringLiteral("hasAmountDetail"),
-        QStringLiteral("amountDetail"), QStringLiteral("amountDetailStruck"), QStringLiteral("hasComboHeader"),
-        QStringLiteral("comboHeader"),  QStringLiteral("hasVoidReason"),   QStringLiteral("voidReason"),
-    };
-    return names;
-}
+// The field names, as the tile view reads them, in the order of TileListModel::Field.
+constexpr std::array<const char *, TileListModel::FieldCount> kNames{
+    "key",          "landscape",         "showPhoto",          "photoSource",    "initials",
+    "initialsStyle", "quantity",         "quantityStyle",      "name",           "nameStyle",
+    "voided",       "feeLabel",          "chips",              "chipTexts",      "amountKind",
+    "amount",       "amountStyle",       "hasAmountDetail",    "amountDetail",   "amountDetailStyle",
+    "amountDetailStruck", "hasComboHeader", "comboHeader",     "hasVoidReason",  "voidReason",
+    "voidReasonStyle",
+};
 
 } // namespace
 
-int TileListModel::fieldRole(const QString &field)
+QString TileListModel::fieldName(Field field)
 {
-    const qsizetype at = fields().indexOf(field);
-    return at < 0 ? -1 : FirstFieldRole + int(at);
+    return QString::fromLatin1(kNames.at(std::size_t(field)));
+}
+
+int TileListModel::fieldRole(const QString &name)
+{
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+        if (name == QLatin1String(kNames[i]))
+            return fieldRole(Field(i));
+    return -1;
 }
 
 int TileListModel::rowCount(const QModelIndex &parent) const
@@ -35,26 +36,35 @@ QVariant TileListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_tiles.size())
         return {};
-    const QVariantMap &tile = m_tiles.at(index.row());
-    if (role == KeyRole)
-        return tile.value(QStringLiteral("key"));
     if (role == TileRole)
-        return tile;
-    const qsizetype field = role - FirstFieldRole;
-    if (field >= 0 && field < fields().size())
-        return tile.value(fields().at(field));
+        return tileMap(index.row());
+    const int field = role - FirstFieldRole;
+    if (field >= 0 && field < FieldCount)
+        return m_tiles.at(index.row())[std::size_t(field)];
     return {};
+}
+
+QVariantMap TileListModel::tileMap(int row) const
+{
+    QVariantMap map;
+    if (row < 0 || row >= m_tiles.size())
+        return map;
+    const Row &tile = m_tiles.at(row);
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+        if (tile[i].isValid())
+            map.insert(QString::fromLatin1(kNames[i]), tile[i]);
+    return map;
 }
 
 QHash<int, QByteArray> TileListModel::roleNames() const
 {
-    QHash<int, QByteArray> names{{KeyRole, "key"}, {TileRole, "tile"}};
-    for (qsizetype i = 0; i < fields().size(); ++i)
-        names.insert(FirstFieldRole + int(i), fields().at(i).toLatin1());
+    QHash<int, QByteArray> names{{TileRole, "tile"}};
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+        names.insert(fieldRole(Field(i)), kNames[i]);
     return names;
 }
 
-void TileListModel::setTiles(QVector<QVariantMap> tiles)
+void TileListModel::setTiles(QVector<Row> tiles)
 {
     const int oldCount = static_cast<int>(m_tiles.size());
     const int newCount = static_cast<int>(tiles.size());
@@ -64,19 +74,18 @@ void TileListModel::setTiles(QVector<QVariantMap> tiles)
         endRemoveRows();
     }
     for (int row = 0; row < std::min(oldCount, newCount); ++row) {
-        QVariantMap &old = m_tiles[row];
-        QVariantMap &tile = tiles[row];
+        Row &old = m_tiles[row];
+        Row &tile = tiles[row];
         QList<int> roles;
-        if (old.value(QStringLiteral("key")) != tile.value(QStringLiteral("key")))
-            roles.append(KeyRole);
-        for (qsizetype i = 0; i < fields().size(); ++i)
-            if (old.value(fields().at(i)) != tile.value(fields().at(i)))
-                roles.append(FirstFieldRole + int(i));
-        // Fields without a role of their own count through the whole map.
-        if (roles.isEmpty() && old == tile)
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            if (old[i] != tile[i]) {
+                roles.append(fieldRole(Field(i)));
+                old[i] = std::move(tile[i]);
+            }
+        }
+        if (roles.isEmpty())
             continue;
         roles.append(TileRole);
-        old = std::move(tile);
         emit dataChanged(index(row), index(row), roles);
     }
     if (newCount > oldCount) {

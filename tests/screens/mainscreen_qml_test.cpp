@@ -13,6 +13,7 @@
 
 #include <boost/json.hpp>
 
+#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -151,6 +152,88 @@ TEST_F(MainScreenQmlTest, everyModeShowsItsNamedViews)
     event(R"({"status":"Processing","message":"Present card","type":"Card"})");
     EXPECT_NE(shown("paymentPage"), nullptr);
     EXPECT_EQ(shown("cartView"), nullptr);
+}
+
+// The tiles draw exactly the texts of the screen model, and follow a new price: texts and
+// their styles reach the tile by separate roles, so this is where a broken binding would show.
+TEST_F(MainScreenQmlTest, tilesDrawTheModelsTextsAndFollowNewPrices)
+{
+    const auto drawn = [this](const QString &name) {
+        QStringList texts;
+        for (QQuickItem *item : all(name))
+            texts.append(item->property("text").toString());
+        return texts;
+    };
+    const auto modelled = [this](const char *field) {
+        QStringList texts;
+        TileListModel *tiles = ui->model().tiles();
+        for (int row = 0; row < tiles->rowCount(); ++row) {
+            const QVariant value = tiles->data(tiles->index(row), TileListModel::TileRole).toMap().value(field);
+            if (value.typeId() == QMetaType::QStringList)
+                texts.append(value.toStringList());
+            else
+                texts.append(value.toString());
+        }
+        return texts;
+    };
+    const auto chipTexts = [this] {
+        QStringList texts;
+        for (QQuickItem *chip : all(QStringLiteral("chip")))
+            for (QQuickItem *child : chip->childItems())
+                texts.append(child->property("text").toString());
+        return texts;
+    };
+
+    event(kThreeLines);
+    EXPECT_EQ(drawn(QStringLiteral("tileName")), (QStringList{"Flat White", "Classic Burger", "Cookie"}));
+    const QStringList amounts = modelled("amount");
+    EXPECT_EQ(drawn(QStringLiteral("tileAmount")), amounts);
+    const QStringList chips = chipTexts();
+    EXPECT_EQ(chips, modelled("chipTexts"));
+    EXPECT_EQ(chips.value(0), QString::fromUtf8("Oat milk \u00D7" "2"));
+    QQuickItem *amount = all(QStringLiteral("tileAmount")).value(0);
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->property("font").value<QFont>().weight(), 800);
+
+    std::string repriced = kThreeLines;
+    for (std::size_t at = repriced.find("0.8"); at != std::string::npos; at = repriced.find("0.8", at))
+        repriced.replace(at, 3, "1.3");
+    repriced.replace(repriced.find("\"tempRate\":4.5"), 14, "\"tempRate\":5.5");
+    event(repriced.c_str());
+    EXPECT_NE(modelled("amount"), amounts);
+    EXPECT_EQ(drawn(QStringLiteral("tileAmount")), modelled("amount"));
+    EXPECT_NE(chipTexts(), chips) << "the modifier's price tag follows";
+    EXPECT_EQ(chipTexts(), modelled("chipTexts"));
+    EXPECT_EQ(all(QStringLiteral("orderLineTile")).size(), 3);
+}
+
+// A cart longer than the list scrolls to its newest line after every update.
+TEST_F(MainScreenQmlTest, theListScrollsToItsNewestLine)
+{
+    const auto cart = [](int lines, double price) {
+        std::string text = R"({"orders":[)";
+        for (int i = 0; i < lines; ++i)
+            text += (i ? "," : "") + std::string(R"({"id":"l)") + std::to_string(i)
+                    + R"(","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":)" + std::to_string(price)
+                    + R"(,"menu":{"name":"Item )" + std::to_string(i) + R"(","sale_price":)" + std::to_string(price)
+                    + R"(,"cost":1},"modifiers":[]})";
+        return text + "]}";
+    };
+    event(cart(20, 2.5).c_str());
+    QQuickItem *list = shown(QStringLiteral("cartList"));
+    ASSERT_NE(list, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(list->property("atYEnd").toBool(), 2000);
+    EXPECT_GT(list->property("contentY").toDouble(), 0);
+
+    // A quick cashier: each update lands while the last one's scroll still runs; then a long way.
+    for (int lines = 21; lines <= 28; ++lines) {
+        customerDisplayEvent(*state, json::parse(cart(lines, 2.5 + lines % 3)).as_object());
+        QTest::qWait(120);
+    }
+    event(cart(47, 3.25).c_str());
+    QTRY_VERIFY_WITH_TIMEOUT(list->property("atYEnd").toBool(), 2000);
+    QTest::qWait(400);
+    EXPECT_TRUE(list->property("atYEnd").toBool()) << "and stays there";
 }
 
 TEST_F(MainScreenQmlTest, dialogsOpenOverTheScreenAndTheBarrierDismissesThem)

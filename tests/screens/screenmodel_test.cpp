@@ -1,4 +1,5 @@
 #include "screens/dialogstack.h"
+#include "screens/qmlvalues.h"
 #include "screens/screenmodel.h"
 #include "screens/shadowimage.h"
 
@@ -165,13 +166,17 @@ TEST_F(ScreenModelTest, recomputesOnEveryRebuild)
     EXPECT_EQ(model->tileCount(), 2);
     const QVariantMap first = model->tiles()->data(model->tiles()->index(0), TileListModel::TileRole).toMap();
     EXPECT_EQ(first.value("key").toString(), "order_0");
-    EXPECT_EQ(first.value("name").toMap().value("text").toString(), "Flat White");
-    EXPECT_EQ(first.value("quantity").toMap().value("text").toString(), QString::fromUtf8("\u00D7" "2"));
-    EXPECT_EQ(first.value("amount").toMap().value("text").toString(), "$9.00");
+    EXPECT_EQ(first.value("name").toString(), "Flat White");
+    EXPECT_EQ(first.value("nameStyle").toMap().value("weight").toInt(), 700);
+    EXPECT_EQ(first.value("quantity").toString(), QString::fromUtf8("\u00D7" "2"));
+    EXPECT_EQ(first.value("amount").toString(), "$9.00");
     const QVariantMap second = model->tiles()->data(model->tiles()->index(1), TileListModel::TileRole).toMap();
     const QVariantList chips = second.value("chips").toList();
+    const QStringList chipTexts = second.value("chipTexts").toStringList();
     ASSERT_EQ(chips.size(), 2);
-    EXPECT_EQ(chips[0].toMap().value("label").toMap().value("text").toString(), "Item discount");
+    ASSERT_EQ(chipTexts.size(), 2);
+    EXPECT_EQ(chipTexts[0], "Item discount");
+    EXPECT_EQ(chips[0].toMap().value("kind").toString(), "accent");
     EXPECT_EQ(chips[1].toMap().value("kind").toString(), "price");
 
     const QVariantList rows = model->totals().value("rows").toList();
@@ -359,55 +364,57 @@ TEST_F(ScreenModelTest, eachGroupSignalsOnlyWhenItChanged)
     }
 }
 
-QVariantMap styled(const QString &text)
+TileListModel::Row tile(const QString &key, const QString &amount, const QString &chip,
+                        const QString &chipKind = QStringLiteral("price"))
 {
-    return {{QStringLiteral("text"), text}, {QStringLiteral("size"), 16}, {QStringLiteral("weight"), 400}};
-}
-
-QVariantMap tile(const QString &key, const QString &amount, const QString &chip)
-{
-    return {{QStringLiteral("key"), key},
-            {QStringLiteral("name"), styled(QStringLiteral("Flat White"))},
-            {QStringLiteral("amount"), styled(amount)},
-            {QStringLiteral("chips"), QVariantList{QVariantMap{{QStringLiteral("kind"), QStringLiteral("price")},
-                                                               {QStringLiteral("label"), styled(chip)}}}},
-            {QStringLiteral("hidden"), 0}};
+    using F = TileListModel::Field;
+    const QVariantMap style{{QStringLiteral("size"), 16}, {QStringLiteral("weight"), 400}};
+    TileListModel::Row row;
+    row[F::Key] = key;
+    row[F::Name] = QStringLiteral("Flat White");
+    row[F::NameStyle] = style;
+    row[F::Amount] = amount;
+    row[F::AmountStyle] = style;
+    row[F::Chips] = QVariantList{QVariantMap{{QStringLiteral("kind"), chipKind}, {QStringLiteral("style"), style}}};
+    row[F::ChipTexts] = QStringList{chip};
+    return row;
 }
 
 // The rows are diffed field by field, down into nested lists and maps: an unchanged row says
 // nothing, a changed one names only the fields that changed.
 TEST(TileListModelTest, changedRowsNameOnlyTheirChangedFields)
 {
-    const int amount = TileListModel::fieldRole(QStringLiteral("amount"));
-    const int chips = TileListModel::fieldRole(QStringLiteral("chips"));
-    ASSERT_GE(amount, int(TileListModel::FirstFieldRole));
-    ASSERT_GE(chips, int(TileListModel::FirstFieldRole));
+    using F = TileListModel::Field;
+    const int amount = TileListModel::fieldRole(F::Amount);
+    const int chips = TileListModel::fieldRole(F::Chips);
+    const int chipTexts = TileListModel::fieldRole(F::ChipTexts);
+    EXPECT_EQ(TileListModel::fieldRole(QStringLiteral("chipTexts")), chipTexts);
     EXPECT_EQ(TileListModel::fieldRole(QStringLiteral("hidden")), -1);
+    EXPECT_EQ(TileListModel().roleNames().value(amount), "amount");
 
     struct Change
     {
         int row;
         std::set<int> roles;
     };
-    QVariantMap unseen = tile("order_1", "$2.00", "+$0.80");
-    unseen.insert(QStringLiteral("hidden"), 1);
     struct Case
     {
         const char *what;
-        QVector<QVariantMap> next;
+        QVector<TileListModel::Row> next;
         std::vector<Change> changes;
         int inserted;
         int removed;
     };
-    const QVector<QVariantMap> first{tile("order_0", "$9.00", "+$0.80"), tile("order_1", "$2.00", "+$0.80")};
+    const QVector<TileListModel::Row> first{tile("order_0", "$9.00", "+$0.80"), tile("order_1", "$2.00", "+$0.80")};
     const std::vector<Case> cases{
         {"the same rows, built anew", first, {}, 0, 0},
         {"one amount", {tile("order_0", "$9.50", "+$0.80"), tile("order_1", "$2.00", "+$0.80")},
          {{0, {amount, TileListModel::TileRole}}}, 0, 0},
-        {"a chip's text deep inside", {tile("order_0", "$9.00", "+$0.80"), tile("order_1", "$2.00", "+$0.90")},
+        {"a chip's text", {tile("order_0", "$9.00", "+$0.80"), tile("order_1", "$2.00", "+$0.90")},
+         {{1, {chipTexts, TileListModel::TileRole}}}, 0, 0},
+        {"a chip's looks deep inside",
+         {tile("order_0", "$9.00", "+$0.80"), tile("order_1", "$2.00", "+$0.80", QStringLiteral("accent"))},
          {{1, {chips, TileListModel::TileRole}}}, 0, 0},
-        {"a field without a role of its own", {tile("order_0", "$9.00", "+$0.80"), unseen},
-         {{1, {TileListModel::TileRole}}}, 0, 0},
         {"a row more", {first[0], first[1], tile("order_2", "$1.00", "+$0.10")}, {}, 1, 0},
         {"a row less", {first[0]}, {}, 0, 1},
     };
@@ -430,8 +437,12 @@ TEST(TileListModelTest, changedRowsNameOnlyTheirChangedFields)
         EXPECT_EQ(inserted.count(), c.inserted);
         EXPECT_EQ(removed.count(), c.removed);
         EXPECT_EQ(model.tiles(), c.next);
-        for (int row = 0; row < model.rowCount(); ++row)
-            EXPECT_EQ(model.data(model.index(row), amount), c.next[row].value(QStringLiteral("amount")));
+        for (int row = 0; row < model.rowCount(); ++row) {
+            EXPECT_EQ(model.data(model.index(row), amount), c.next[row][F::Amount]);
+            const QVariantMap whole = model.data(model.index(row), TileListModel::TileRole).toMap();
+            EXPECT_EQ(whole.value(QStringLiteral("amount")), c.next[row][F::Amount]);
+            EXPECT_FALSE(whole.contains(QStringLiteral("voided"))) << "fields never set are left out";
+        }
     }
 }
 
@@ -454,6 +465,40 @@ TEST(ShadowPatchTest, largeCardsGetANinePatchSmallOnesAnExactImage)
     EXPECT_NEAR(centre, 0x0F, 1);
     EXPECT_LT(qAlpha(image.pixel(m + 53, m / 2)), centre);
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+// Equal styles share one map, so rows built anew compare equal without a deep comparison; a
+// long run of distinct styles (font overrides) does not grow the cache without bound.
+TEST(StyleMapsTest, equalStylesShareOneMapAndTheCacheStaysBounded)
+{
+    const auto textStyle = [](viewmodel::Argb color, double size, int weight = 400) {
+        viewmodel::TextStyle style;
+        style.color = color;
+        style.size = size;
+        style.weight = weight;
+        return style;
+    };
+    qmlvalues::StyleMaps styles;
+    const viewmodel::TextStyle amount = textStyle(viewmodel::tone::dark, 18, 800);
+    const QVariantMap first = styles.get(amount);
+    const QVariantMap again = styles.get(textStyle(viewmodel::tone::dark, 18, 800));
+    EXPECT_TRUE(first.isSharedWith(again));
+    EXPECT_EQ(first.value("weight").toInt(), 800);
+    EXPECT_EQ(first.value("color").toString(), "#FF1C1A17");
+    EXPECT_FALSE(first.contains("text"));
+    EXPECT_FALSE(styles.get(textStyle(viewmodel::tone::red, 18, 800)).isSharedWith(first));
+    const QVariantMap chip = styles.chipLooks(QStringLiteral("accent"), viewmodel::tone::accentFill, amount);
+    EXPECT_TRUE(chip.isSharedWith(styles.chipLooks(QStringLiteral("accent"), viewmodel::tone::accentFill, amount)));
+    EXPECT_FALSE(chip.isSharedWith(styles.chipLooks(QStringLiteral("neutral"), viewmodel::tone::accentFill, amount)));
+    EXPECT_EQ(chip.value("fill").toString(), "#FFFBEEE1");
+    EXPECT_TRUE(chip.value("style").toMap().isSharedWith(first));
+
+    for (int size = 1; size <= int(qmlvalues::StyleMaps::kCapacity) * 3; ++size) {
+        styles.get(textStyle(viewmodel::tone::dark, size));
+        styles.chipLooks(QStringLiteral("accent"), viewmodel::tone::accentFill, textStyle(viewmodel::tone::dark, size));
+    }
+    EXPECT_LE(styles.size(), 2 * qmlvalues::StyleMaps::kCapacity);
+    EXPECT_EQ(styles.get(amount), first) << "a style dropped from the cache comes back equal";
 }
 
 } // namespace

@@ -70,15 +70,20 @@ json::value textOf(const QVariant &styled)
     return json::string(map.value(QStringLiteral("text")).toString().toStdString());
 }
 
+json::value plainText(const QVariant &text)
+{
+    return json::string(text.toString().toStdString());
+}
+
 // The texts of one line tile as the screen model hands them to the view, in the order shown.
 json::object tileTexts(const QVariantMap &tile)
 {
     json::array chips;
-    for (const QVariant &chip : tile.value(QStringLiteral("chips")).toList()) {
-        const QVariantMap map = chip.toMap();
-        chips.push_back(json::object{{"kind", map.value(QStringLiteral("kind")).toString().toStdString()},
-                                     {"text", textOf(map.value(QStringLiteral("label")))}});
-    }
+    const QVariantList looks = tile.value(QStringLiteral("chips")).toList();
+    const QStringList texts = tile.value(QStringLiteral("chipTexts")).toStringList();
+    for (qsizetype i = 0; i < looks.size(); ++i)
+        chips.push_back(json::object{{"kind", looks[i].toMap().value(QStringLiteral("kind")).toString().toStdString()},
+                                     {"text", plainText(texts.value(i))}});
     const QVariantMap fee = tile.value(QStringLiteral("feeLabel")).toMap();
     json::value comboHeader = nullptr;
     if (tile.value(QStringLiteral("hasComboHeader")).toBool()) {
@@ -91,18 +96,18 @@ json::object tileTexts(const QVariantMap &tile)
     const bool hasVoidReason = tile.value(QStringLiteral("hasVoidReason")).toBool();
     return json::object{
         {"comboHeader", std::move(comboHeader)},
-        {"name", textOf(tile.value(QStringLiteral("name")))},
+        {"name", plainText(tile.value(QStringLiteral("name")))},
         {"voided", tile.value(QStringLiteral("voided")).toBool()},
         {"feeInfo", fee.value(QStringLiteral("showInfoButton")).toBool()
                         ? json::value(fee.value(QStringLiteral("description")).toString().toStdString())
                         : json::value(nullptr)},
-        {"quantity", textOf(tile.value(QStringLiteral("quantity")))},
+        {"quantity", plainText(tile.value(QStringLiteral("quantity")))},
         {"chips", std::move(chips)},
         {"amountKind", tile.value(QStringLiteral("amountKind")).toString().toStdString()},
-        {"amount", textOf(tile.value(QStringLiteral("amount")))},
-        {"amountDetail", hasDetail ? textOf(tile.value(QStringLiteral("amountDetail"))) : json::value(nullptr)},
+        {"amount", plainText(tile.value(QStringLiteral("amount")))},
+        {"amountDetail", hasDetail ? plainText(tile.value(QStringLiteral("amountDetail"))) : json::value(nullptr)},
         {"amountDetailStruck", tile.value(QStringLiteral("amountDetailStruck")).toBool()},
-        {"voidReason", hasVoidReason ? textOf(tile.value(QStringLiteral("voidReason"))) : json::value(nullptr)},
+        {"voidReason", hasVoidReason ? plainText(tile.value(QStringLiteral("voidReason"))) : json::value(nullptr)},
     };
 }
 
@@ -110,10 +115,10 @@ json::object tileTexts(const QVariantMap &tile)
 std::string cartTexts(ScreenModel &model)
 {
     std::string out = "[";
-    const QVector<QVariantMap> &tiles = model.tiles()->tiles();
-    for (qsizetype i = 0; i < tiles.size(); ++i)
-        out += (i ? ",\n" : "\n") + textform::textForm(json::value(tileTexts(tiles[i])));
-    out += tiles.isEmpty() ? "]\n" : "\n]\n";
+    const TileListModel *tiles = model.tiles();
+    for (int i = 0; i < tiles->rowCount(); ++i)
+        out += (i ? ",\n" : "\n") + textform::textForm(json::value(tileTexts(tiles->tileMap(i))));
+    out += tiles->rowCount() == 0 ? "]\n" : "\n]\n";
     return out;
 }
 
