@@ -88,6 +88,10 @@ Rectangle {
                 target: screenModel
                 function onCartRebuilt() { Qt.callLater(list.scrollToEnd) }
             }
+            // The first rows are laid out, and the totals under the list take their room, only
+            // after the rebuild that brought them: follow the end until the view has settled.
+            onContentHeightChanged: if (!toEnd.running) Qt.callLater(list.scrollToEnd)
+            onHeightChanged: if (!toEnd.running) Qt.callLater(list.scrollToEnd)
             Component.onCompleted: Qt.callLater(list.scrollToEnd)
         }
 
