@@ -8,6 +8,7 @@
 #include "app/textform.h"
 #include "link/pairing.h"
 #include "relay/relayserver.h"
+#include "relaythread.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
@@ -17,7 +18,6 @@
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -114,29 +114,6 @@ bool runUntil(Done done, int timeoutMs = 5000)
     }
     return true;
 }
-
-// The reference relay on a thread of its own.
-class RelayThread
-{
-public:
-    RelayThread()
-    {
-        RelayOptions options;
-        relay = new RelayServer(options);
-        relay->moveToThread(&thread);
-        thread.start();
-        QMetaObject::invokeMethod(relay, [this] { listening = relay->listen(); }, Qt::BlockingQueuedConnection);
-    }
-    ~RelayThread()
-    {
-        QMetaObject::invokeMethod(relay, [this] { delete relay; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    QThread thread;
-    RelayServer *relay = nullptr;
-    bool listening = false;
-};
 
 // A display state over a real settings store in a temporary folder.
 struct Display

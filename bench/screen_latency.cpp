@@ -6,11 +6,11 @@
 
 #include "cartgenerator.h"
 #include "offscreenscreen.h"
+#include "relaythread.h"
 
 #include "app/config.h"
 #include "app/displaystate.h"
 #include "link/pairing.h"
-#include "relay/relayserver.h"
 #include "screens/fonts.h"
 #include "screens/screenmodel.h"
 
@@ -20,7 +20,6 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QThread>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -71,39 +70,6 @@ bool runUntil(Done done, int timeoutMs = 5000)
     }
     return true;
 }
-
-// The reference relay on a thread of its own.
-class RelayThread
-{
-public:
-    RelayThread()
-    {
-        relay = new RelayServer(RelayOptions{});
-        relay->moveToThread(&thread);
-        thread.start();
-        QMetaObject::invokeMethod(relay, [this] { listening = relay->listen(); }, Qt::BlockingQueuedConnection);
-    }
-    ~RelayThread()
-    {
-        QMetaObject::invokeMethod(relay, [this] { delete relay; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    // Publishes on the relay's thread; returns when the frame has been handed to the socket,
-    // with the time taken just before.
-    Clock::time_point publish(const QByteArray &text)
-    {
-        Clock::time_point sent;
-        QMetaObject::invokeMethod(relay, [&] {
-            sent = Clock::now();
-            relay->publish(QString::fromLatin1(kCode), text);
-        }, Qt::BlockingQueuedConnection);
-        return sent;
-    }
-    QThread thread;
-    RelayServer *relay = nullptr;
-    bool listening = false;
-};
 
 void BM_FrameToPresented(benchmark::State &state)
 {
@@ -159,7 +125,7 @@ void BM_FrameToPresented(benchmark::State &state)
         awaited = "ev" + std::to_string(event);
         applied = false;
         presented = {};
-        const Clock::time_point sent = relayThread.publish(text);
+        const Clock::time_point sent = relayThread.publish(QString::fromLatin1(kCode), text);
         if (!runUntil([&] { return presented != Clock::time_point{}; }))
             return -1;
         appliedSamples.push_back(std::chrono::duration<double, std::milli>(appliedAt - sent).count());
