@@ -3,7 +3,7 @@
 // discounted), kitchen notes, voided lines, combo batches on promotion, tags, line discounts,
 // order metadata and an automatic fee line at the end, with the reals a POS writes.
 
-#include "app/textform.h"
+#include "base/textform.h"
 
 #include <boost/json.hpp>
 

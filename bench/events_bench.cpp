@@ -4,9 +4,9 @@
 // totals once as the cart panels do.
 #include "cartgenerator.h"
 
-#include "app/displaystate.h"
-#include "events/customerdisplayevent.h"
-#include "link/cartsync.h"
+#include "state/displaystate.h"
+#include "state/customerdisplayevent.h"
+#include "state/cartsync.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>

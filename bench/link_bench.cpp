@@ -3,9 +3,9 @@
 // until the display is subscribed. The relay runs on its own thread, as it would in its own
 // process; the display runs on the main thread with real time.
 
-#include "app/displaystate.h"
-#include "app/settingsstore.h"
-#include "app/textform.h"
+#include "state/displaystate.h"
+#include "base/settingsstore.h"
+#include "base/textform.h"
 #include "link/pairing.h"
 #include "relay/relayserver.h"
 #include "relaythread.h"

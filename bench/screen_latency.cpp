@@ -8,8 +8,8 @@
 #include "offscreenscreen.h"
 #include "relaythread.h"
 
-#include "app/config.h"
-#include "app/displaystate.h"
+#include "base/config.h"
+#include "state/displaystate.h"
 #include "link/pairing.h"
 #include "screens/fonts.h"
 #include "screens/screenmodel.h"

@@ -1,5 +1,5 @@
 // Cost of the text-form helpers that every view rebuild runs for every cart line.
-#include "app/textform.h"
+#include "base/textform.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>

@@ -3,7 +3,7 @@
 // the display provide (the tray, the image catalog, the dialogs) start out as these plain
 // stand-ins: they keep the state's calls harmless until the real ones are wired.
 
-#include "app/displayservices.h"
+#include "state/displayservices.h"
 
 class LinkService;
 

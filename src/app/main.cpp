@@ -1,8 +1,8 @@
 // Composition root of the display: settings, flavour, window and the QML main screen.
 #include "app/appservices.h"
-#include "app/config.h"
-#include "app/displaystate.h"
-#include "app/settingsstore.h"
+#include "base/config.h"
+#include "state/displaystate.h"
+#include "base/settingsstore.h"
 #include "desktop/windowcontroller.h"
 #include "link/backendsettings.h"
 #include "link/pairing.h"

@@ -1,7 +1,7 @@
 #include "link/displaychannel.h"
 
-#include "app/displaystate.h"
-#include "events/customerdisplayevent.h"
+#include "state/displaystate.h"
+#include "state/customerdisplayevent.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>

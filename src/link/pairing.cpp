@@ -1,7 +1,7 @@
 #include "link/pairing.h"
 
-#include "app/displaystate.h"
-#include "app/settingsstore.h"
+#include "state/displaystate.h"
+#include "base/settingsstore.h"
 
 #include <boost/json/string.hpp>
 

@@ -1,6 +1,6 @@
 #include "orders/combos.h"
 
-#include "orders/whitespace.h"
+#include "base/whitespace.h"
 
 #include <string_view>
 #include <unordered_map>

@@ -1,8 +1,8 @@
 #include "orders/ticketobject.h"
 
-#include "app/textform.h"
-#include "orders/jsonmembers.h"
-#include "orders/whitespace.h"
+#include "base/textform.h"
+#include "base/jsonmembers.h"
+#include "base/whitespace.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>

@@ -1,6 +1,6 @@
 #include "orders/totalscalculator.h"
 
-#include "app/textform.h"
+#include "base/textform.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "screens/dialogstack.h"
 
 #include "screens/qmlvalues.h"
-#include "screens/viewmodel/dialogtexts.h"
+#include "viewmodel/dialogtexts.h"
 
-#include "app/config.h"
+#include "base/config.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/displayservices.h"
+#include "state/displayservices.h"
 
 #include <QObject>
 #include <QString>

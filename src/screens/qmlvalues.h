@@ -1,8 +1,8 @@
 #pragma once
 // Plain view-model values turned into the maps QML binds to.
 
-#include "screens/viewmodel/linetile.h"
-#include "screens/viewmodel/textstyle.h"
+#include "viewmodel/linetile.h"
+#include "viewmodel/textstyle.h"
 
 #include <QString>
 #include <QVariantMap>

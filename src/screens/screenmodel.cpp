@@ -4,12 +4,12 @@
 #include "screens/qmlvalues.h"
 #include "screens/roundedimage.h"
 #include "screens/shadowimage.h"
-#include "screens/viewmodel/mainscreen.h"
-#include "screens/viewmodel/totalspanel.h"
+#include "viewmodel/mainscreen.h"
+#include "viewmodel/totalspanel.h"
 
-#include "app/config.h"
-#include "app/displaystate.h"
-#include "app/settingsstore.h"
+#include "base/config.h"
+#include "state/displaystate.h"
+#include "base/settingsstore.h"
 #include "desktop/windowcontroller.h"
 
 using namespace qmlvalues;

@@ -2,7 +2,7 @@
 
 #include "screens/qmlvalues.h"
 #include "screens/tilelistmodel.h"
-#include "screens/viewmodel/totalspanel.h"
+#include "viewmodel/totalspanel.h"
 
 #include <QObject>
 #include <QStringList>

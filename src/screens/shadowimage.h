@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/viewmodel/textstyle.h"
+#include "viewmodel/textstyle.h"
 
 #include <QHash>
 #include <QImage>

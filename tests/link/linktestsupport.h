@@ -3,8 +3,8 @@
 // the debug log, an HTTP publisher for the relay and peers that accept a socket and then stay
 // silent.
 
-#include "app/displaystate.h"
-#include "app/settingsstore.h"
+#include "state/displaystate.h"
+#include "base/settingsstore.h"
 #include "support/fakes.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "orders/ticketobject.h"
 #include "orders/totalscalculator.h"
 
-#include "app/textform.h"
+#include "base/textform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "orders/ticketobject.h"
 
-#include "app/textform.h"
+#include "base/textform.h"
 
 #include <gtest/gtest.h>
 

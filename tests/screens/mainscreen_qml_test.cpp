@@ -3,10 +3,10 @@
 #include "screens/screenmodel.h"
 #include "screens/screenui.h"
 
-#include "app/config.h"
-#include "app/displaystate.h"
-#include "app/settingsstore.h"
-#include "events/customerdisplayevent.h"
+#include "base/config.h"
+#include "state/displaystate.h"
+#include "base/settingsstore.h"
+#include "state/customerdisplayevent.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Recording stand-ins for the display state's side effects, and a scheduler whose time moves
 // only when the test says so.
 
-#include "app/displayservices.h"
+#include "state/displayservices.h"
 
 #include <algorithm>
 #include <string>

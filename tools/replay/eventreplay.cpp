@@ -1,10 +1,10 @@
 #include "eventreplay.h"
 
-#include "app/displaystate.h"
-#include "app/displaystatejson.h"
-#include "app/settingsstore.h"
-#include "app/textform.h"
-#include "events/customerdisplayevent.h"
+#include "state/displaystate.h"
+#include "state/displaystatejson.h"
+#include "base/settingsstore.h"
+#include "base/textform.h"
+#include "state/customerdisplayevent.h"
 #include "readinput.h"
 
 #include <boost/json/array.hpp>

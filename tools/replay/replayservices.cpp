@@ -1,7 +1,7 @@
 #include "replayservices.h"
 
-#include "app/settingsstore.h"
-#include "app/textform.h"
+#include "base/settingsstore.h"
+#include "base/textform.h"
 
 ReplayServices::ReplayServices(const SettingsStore *settings)
     : m_settings(settings)

@@ -2,7 +2,7 @@
 // The display state's side effects as a replay sees them: nothing happens, every call is
 // written down as one line of text, in order.
 
-#include "app/displayservices.h"
+#include "state/displayservices.h"
 
 #include <boost/json/object.hpp>
 

@@ -3,8 +3,8 @@
 // docs/demo.md.
 #include "offscreenscreen.h"
 
-#include "app/config.h"
-#include "app/textform.h"
+#include "base/config.h"
+#include "base/textform.h"
 #include "screens/fonts.h"
 #include "screens/screenmodel.h"
 #include "readinput.h"

@@ -1,8 +1,8 @@
 #include "offscreenscreen.h"
 
-#include "app/displaystate.h"
-#include "app/settingsstore.h"
-#include "events/customerdisplayevent.h"
+#include "state/displaystate.h"
+#include "base/settingsstore.h"
+#include "state/customerdisplayevent.h"
 #include "screens/screenmodel.h"
 #include "screens/screenui.h"
 #include "readinput.h"

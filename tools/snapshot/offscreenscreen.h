@@ -4,7 +4,7 @@
 // benchmarks measure. Runs on any platform plugin; the tools pick offscreen and software.
 
 #include "app/appservices.h"
-#include "app/displayservices.h"
+#include "state/displayservices.h"
 #include "screens/dialogstack.h"
 
 #include <QImage>

@@ -1,0 +1,391 @@
+#include "base/settingsstore.h"
+
+#include "support/tempfolder.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::optional<std::string> readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll().toStdString();
+}
+
+void putFile(const QString &path, const std::optional<std::string> &content)
+{
+    QFile::remove(path);
+    if (!content)
+        return;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(content->data(), qint64(content->size())), qint64(content->size()));
+}
+
+// Runs the event loop until `done` holds or `timeoutMs` pass; returns `done()`.
+bool runUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(2);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// Lets queued work run for a while, to catch flushes that should not happen.
+void settle(int ms = 100)
+{
+    runUntil([] { return false; }, ms);
+}
+
+boost::json::object objectOf(const std::string &json)
+{
+    return boost::json::parse(json).as_object();
+}
+
+std::vector<std::string> keysOf(const boost::json::object &object)
+{
+    std::vector<std::string> keys;
+    for (const auto &entry : object)
+        keys.emplace_back(entry.key());
+    return keys;
+}
+
+class SettingsStoreTest : public ::testing::Test
+{
+protected:
+    // A folder that does not exist yet, as on a first run.
+    QString folder() const { return home.file(QStringLiteral("Documents")); }
+
+    std::unique_ptr<SettingsStore> makeStore()
+    {
+        auto store = std::make_unique<SettingsStore>(folder());
+        QObject::connect(store.get(), &SettingsStore::flushed, [this](bool ok) { flushes.push_back(ok); });
+        return store;
+    }
+
+    std::unique_ptr<SettingsStore> loadedStore()
+    {
+        auto store = makeStore();
+        QString error;
+        EXPECT_TRUE(store->load(&error)) << error.toStdString();
+        flushes.clear();
+        return store;
+    }
+
+    bool waitForFlushes(std::size_t count)
+    {
+        return runUntil([&] { return flushes.size() >= count; });
+    }
+
+    void expectBothFiles(const SettingsStore &store, const std::string &content)
+    {
+        EXPECT_EQ(readFile(store.settingsPath()), content);
+        EXPECT_EQ(readFile(store.backupPath()), content);
+    }
+
+    TempHome home;
+    std::vector<bool> flushes;
+};
+
+// --- Loading and recovery ---------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, LoadRecoversFromEveryKindOfSettingsAndBackupFile)
+{
+    enum class Main { Valid, Empty, Damaged };
+    struct MainCase
+    {
+        const char *name;
+        std::optional<std::string> content;
+        Main kind;
+    };
+    struct BackupCase
+    {
+        const char *name;
+        std::optional<std::string> content;
+        std::string mapIfUsed; // what the store holds when it has to fall back on this backup
+    };
+    const std::vector<MainCase> mains = {
+        {"missing", std::nullopt, Main::Empty},
+        {"empty", "", Main::Empty},
+        {"an array", "[]", Main::Damaged},
+        {"random bytes", std::string("\x8a\x01\xc3zq\x00\x7f{", 8), Main::Damaged},
+        {"invalid UTF-8", "\xff\xfe{}", Main::Damaged},
+        {"invalid UTF-8 inside a text", "{\"KEY\":\"\xc3\x28\"}", Main::Damaged},
+        {"truncated object", "{\"KEY\":\"7\",\"RES", Main::Damaged},
+        // Not compact, so a rewrite would show.
+        {"an object", "{\"KEY\": \"7\"}", Main::Valid},
+    };
+    const std::vector<BackupCase> backups = {
+        {"missing", std::nullopt, "{}"},
+        {"empty", "", "{}"},
+        {"null", "null", "{}"},
+        {"an object", "{\"RES_ID\":\"42\"}", "{\"RES_ID\":\"42\"}"},
+        {"garbage", "{\"RES_ID\":", "{}"},
+        {"a text", "\"42\"", "{}"},
+    };
+
+    for (const MainCase &main : mains) {
+        for (const BackupCase &backup : backups) {
+            SCOPED_TRACE(std::string("settings file ") + main.name + ", backup " + backup.name);
+            QDir(folder()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder()));
+            flushes.clear();
+            auto store = makeStore();
+            putFile(store->settingsPath(), main.content);
+            putFile(store->backupPath(), backup.content);
+
+            QString error;
+            ASSERT_TRUE(store->load(&error)) << error.toStdString();
+
+            switch (main.kind) {
+            case Main::Valid:
+                EXPECT_EQ(store->map(), objectOf("{\"KEY\":\"7\"}"));
+                EXPECT_EQ(readFile(store->settingsPath()), main.content);
+                EXPECT_EQ(readFile(store->backupPath()), backup.content);
+                EXPECT_TRUE(flushes.empty());
+                break;
+            case Main::Empty:
+                // A missing or empty settings file with a good backup beside it is what an
+                // interrupted write leaves: the backup is kept, not overwritten with "{}".
+            case Main::Damaged:
+                EXPECT_EQ(store->map(), objectOf(backup.mapIfUsed));
+                expectBothFiles(*store, backup.mapIfUsed);
+                EXPECT_EQ(flushes, std::vector<bool>{true});
+                break;
+            }
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, LoadFailsOnlyWhenTheFilesCannotBeOpened)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QString()> prepare; // returns the folder to give the store
+    };
+    const std::vector<Case> cases = {
+        {"no folder", [] { return QString(); }},
+        {"folder path is a file",
+         [&] {
+             putFile(home.file(QStringLiteral("plain")), "x");
+             return home.file(QStringLiteral("plain"));
+         }},
+        {"settings path is a folder",
+         [&] {
+             const QString dir = home.file(QStringLiteral("docs"));
+             QDir().mkpath(dir + QStringLiteral("/CustomerDisplay.gs"));
+             return dir;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsStore store(c.prepare());
+        QString error;
+        EXPECT_FALSE(store.load(&error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+// --- Flushing -----------------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, WritesInOneTurnShareOneFlushInInsertionOrder)
+{
+    auto store = loadedStore();
+    store->write("RES_ID", "42");
+    store->write("KEY", "7");
+    store->write("FONT_CONFIG", boost::json::object{{"title", "18.0"}});
+
+    EXPECT_EQ(store->readText("KEY"), "7") << "reads see a write at once";
+    EXPECT_EQ(readFile(store->settingsPath()), "{}") << "a write only schedules the flush";
+
+    ASSERT_TRUE(waitForFlushes(1));
+    settle();
+    EXPECT_EQ(flushes, std::vector<bool>{true});
+    expectBothFiles(*store, R"({"RES_ID":"42","KEY":"7","FONT_CONFIG":{"title":"18.0"}})");
+}
+
+TEST_F(SettingsStoreTest, ShorterMapLeavesNoTrailingBytes)
+{
+    auto store = loadedStore();
+    store->write("KEY", "7");
+    store->write("CUSTOMER_DISPLAY_IMAGE_CATALOG_V1_42", boost::json::string(4000, 'x'));
+    ASSERT_TRUE(waitForFlushes(1));
+
+    store->remove("CUSTOMER_DISPLAY_IMAGE_CATALOG_V1_42");
+    ASSERT_TRUE(waitForFlushes(2));
+    EXPECT_EQ(flushes, (std::vector<bool>{true, true}));
+    expectBothFiles(*store, R"({"KEY":"7"})");
+}
+
+TEST_F(SettingsStoreTest, FlushNowWritesAtOnceAndReplacesTheScheduledFlush)
+{
+    auto store = loadedStore();
+    store->write("KEY", "7");
+    store->flushNow();
+
+    expectBothFiles(*store, R"({"KEY":"7"})");
+    EXPECT_EQ(flushes, std::vector<bool>{true});
+    settle();
+    EXPECT_EQ(flushes, std::vector<bool>{true});
+}
+
+TEST_F(SettingsStoreTest, NoOlderFlushLandsAfterFlushNow)
+{
+    // The background flush of the first write may still be running or waiting when flushNow
+    // writes the newer map; whatever the timing, the newer map must be what stays on disk.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QDir(folder()).removeRecursively();
+        auto store = loadedStore();
+        store->write("KEY", "7");
+        // A big first flush that is slow to write, then a small one that would be quick.
+        store->write("CUSTOMER_DISPLAY_IMAGE_CATALOG_V1_42", boost::json::string(2 << 20, 'x'));
+        QCoreApplication::processEvents(); // hands the first flush to the writer
+        // Varying head starts let the writer be idle, busy, or done when flushNow comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 5));
+        store->remove("CUSTOMER_DISPLAY_IMAGE_CATALOG_V1_42");
+        store->write("RES_ID", "42");
+        store->flushNow();
+        store.reset(); // waits for the writer
+        EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("CustomerDisplay.gs"))),
+                  R"({"KEY":"7","RES_ID":"42"})");
+        EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("CustomerDisplay.bak"))),
+                  R"({"KEY":"7","RES_ID":"42"})");
+    }
+}
+
+TEST_F(SettingsStoreTest, DestroyingTheStoreKeepsAPendingWrite)
+{
+    struct Case
+    {
+        const char *name;
+        bool handedToWriter;
+    };
+    for (const Case &c : {Case{"still scheduled", false}, Case{"handed to the writer", true}}) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        auto store = loadedStore();
+        const QString path = store->settingsPath();
+        store->write("KEY", "7");
+        if (c.handedToWriter)
+            QCoreApplication::processEvents();
+        store.reset();
+        EXPECT_EQ(readFile(path), R"({"KEY":"7"})");
+    }
+}
+
+TEST_F(SettingsStoreTest, FailedFlushReportsAndKeepsTheMap)
+{
+    struct Sabotage
+    {
+        const char *name;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    };
+    const QString settingsPath = QDir(folder()).filePath(QStringLiteral("CustomerDisplay.gs"));
+    // Permissions would not stop a root test run, so the paths are blocked instead.
+    const std::vector<Sabotage> sabotages = {
+        {"folder replaced by a file",
+         [&] {
+             QDir(folder()).removeRecursively();
+             putFile(folder(), "not a folder");
+         },
+         [&] { QFile::remove(folder()); }},
+        {"settings file replaced by a folder",
+         [&] {
+             QFile::remove(settingsPath);
+             QDir().mkpath(settingsPath + QStringLiteral("/inside"));
+         },
+         [&] { QDir(settingsPath).removeRecursively(); }},
+    };
+    for (const Sabotage &sabotage : sabotages) {
+        for (const bool viaFlushNow : {false, true}) {
+            SCOPED_TRACE(std::string(sabotage.name) + (viaFlushNow ? ", flushNow" : ", scheduled"));
+            QDir(folder()).removeRecursively();
+            auto store = loadedStore();
+            sabotage.apply();
+
+            store->write("KEY", "7");
+            if (viaFlushNow)
+                store->flushNow();
+            ASSERT_TRUE(waitForFlushes(1));
+            EXPECT_EQ(flushes, std::vector<bool>{false});
+            EXPECT_EQ(store->readText("KEY"), "7");
+
+            sabotage.undo();
+            store->write("RES_ID", "42");
+            ASSERT_TRUE(waitForFlushes(2));
+            EXPECT_EQ(flushes, (std::vector<bool>{false, true}));
+            expectBothFiles(*store, R"({"KEY":"7","RES_ID":"42"})");
+        }
+    }
+}
+
+// --- Content --------------------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, KeysAndValuesSurviveSaveAndReloadInOrder)
+{
+    auto store = loadedStore();
+    store->write("zeta", 1);
+    store->write("alpha", "first");
+    store->write("mid", boost::json::array{1, "two"});
+    store->write("beta", nullptr);
+    store->write("gamma", boost::json::object{{"size", "18.0"}, {"on", true}});
+    store->write("alpha", "Caf\xc3\xa9 \xe2\x82\xac"); // overwriting keeps the key's place
+    store->remove("mid");                               // removing keeps the others' order
+    store->flushNow();
+
+    const std::string expected =
+        "{\"zeta\":1,\"alpha\":\"Caf\xc3\xa9 \xe2\x82\xac\",\"beta\":null,\"gamma\":{\"size\":\"18.0\",\"on\":true}}";
+    expectBothFiles(*store, expected);
+    const boost::json::object saved = store->map();
+    store.reset();
+
+    auto reloaded = loadedStore();
+    EXPECT_EQ(keysOf(reloaded->map()), (std::vector<std::string>{"zeta", "alpha", "beta", "gamma"}));
+    EXPECT_EQ(reloaded->map(), saved);
+    EXPECT_EQ(readFile(reloaded->settingsPath()), expected) << "loading a sound file does not rewrite it";
+}
+
+TEST_F(SettingsStoreTest, ReadTextGivesOnlyTexts)
+{
+    auto store = loadedStore();
+    store->write("KEY", "7");
+    store->write("NUMBER", 7);
+    store->write("MAP", boost::json::object{{"KEY", "7"}});
+    EXPECT_EQ(store->readText("KEY"), "7");
+    EXPECT_EQ(store->readText("NUMBER"), std::nullopt);
+    EXPECT_EQ(store->readText("MAP"), std::nullopt);
+    EXPECT_EQ(store->readText("ABSENT"), std::nullopt);
+    EXPECT_EQ(store->read("ABSENT"), nullptr);
+}
+
+} // namespace
