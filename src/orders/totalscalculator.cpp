@@ -16,25 +16,37 @@ double amountOf(const std::string &text)
 
 } // namespace
 
-std::string TotalsCalculator::getTotalSum(const std::vector<TicketObject> &lines,
-                                          const OrderAmounts &amounts)
+CartTotals calculateCartTotals(const std::vector<TicketObject> &lines, const OrderAmounts &amounts)
 {
-    _updateCalculations(lines, amounts);
-    return m_cachedTotalSum;
+    CartTotals totals;
+    double sum = 0;
+    for (const TicketObject &line : lines) {
+        if (line.isVoided())
+            continue;
+        // The raw rate: neither clamped nor zeroed for fee lines, unlike the tile's discount.
+        const double gross = line.tempRate * line.count;
+        const double discount = line.rateOfDiscount * gross / 100;
+        sum = sum + gross - discount + line.notePrice;
+        totals.itemDiscountTotal += discount;
+        for (const Modifier &modifier : line.modifiers)
+            sum += modifier.netAmount();
+    }
+    totals.totalSum = textform::formatFixed(sum, 2);
+    const double subtotal = amountOf(totals.totalSum);
+    totals.tax = textform::formatFixed(subtotal * kIncludedTaxShare, 2);
+    totals.wholeTotal =
+        ((subtotal + amountOf(amounts.gratuity)) + amountOf(amounts.surcharge)) - amountOf(amounts.discount);
+    return totals;
 }
 
-std::string TotalsCalculator::getTax(const std::vector<TicketObject> &lines,
-                                     const OrderAmounts &amounts)
+const CartTotals &TotalsCalculator::current(const std::vector<TicketObject> &lines, const OrderAmounts &amounts)
 {
-    _updateCalculations(lines, amounts);
-    return m_cachedTax;
-}
-
-double TotalsCalculator::wholeTotal(const std::vector<TicketObject> &lines,
-                                    const OrderAmounts &amounts)
-{
-    _updateCalculations(lines, amounts);
-    return m_cachedWholeTotal;
+    if (m_totalsDirty) {
+        m_cached = calculateCartTotals(lines, amounts);
+        m_totalsDirty = false;
+        ++m_recomputations;
+    }
+    return m_cached;
 }
 
 std::string TotalsCalculator::getTotalQuantity(const std::vector<TicketObject> &lines)
@@ -45,46 +57,4 @@ std::string TotalsCalculator::getTotalQuantity(const std::vector<TicketObject> &
             quantity += line.count;
     }
     return textform::formatFixed(quantity, 0);
-}
-
-void TotalsCalculator::_updateCalculations(const std::vector<TicketObject> &lines,
-                                           const OrderAmounts &amounts)
-{
-    if (!m_totalsDirty)
-        return;
-    m_cachedTotalSum = _calculateTotalSum(lines);
-    m_cachedTax = _calculateTax(m_cachedTotalSum);
-    m_cachedWholeTotal = _calculateWholeTotal(m_cachedTotalSum, amounts);
-    m_totalsDirty = false;
-    ++m_recomputations;
-}
-
-std::string TotalsCalculator::_calculateTotalSum(const std::vector<TicketObject> &lines)
-{
-    m_itemDiscountTotal = 0;
-    double sum = 0;
-    for (const TicketObject &line : lines) {
-        if (line.isVoided())
-            continue;
-        // The raw rate: neither clamped nor zeroed for fee lines, unlike the tile's discount.
-        const double gross = line.tempRate * line.count;
-        const double discount = line.rateOfDiscount * gross / 100;
-        sum = sum + gross - discount + line.notePrice;
-        m_itemDiscountTotal += discount;
-        for (const Modifier &modifier : line.modifiers)
-            sum += modifier.netAmount();
-    }
-    return textform::formatFixed(sum, 2);
-}
-
-std::string TotalsCalculator::_calculateTax(const std::string &totalSum)
-{
-    return textform::formatFixed(amountOf(totalSum) * kIncludedTaxShare, 2);
-}
-
-double TotalsCalculator::_calculateWholeTotal(const std::string &totalSum,
-                                              const OrderAmounts &amounts)
-{
-    return ((amountOf(totalSum) + amountOf(amounts.gratuity)) + amountOf(amounts.surcharge)) -
-           amountOf(amounts.discount);
 }

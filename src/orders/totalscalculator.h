@@ -16,6 +16,23 @@ struct OrderAmounts
     friend bool operator==(const OrderAmounts &, const OrderAmounts &) = default;
 };
 
+// The cart's figures, all from the lines and the order-level amounts alone.
+struct CartTotals
+{
+    // Subtotal of the live lines with two decimals.
+    std::string totalSum = "0.00";
+    // Tax included in the subtotal (15 % on top of the net price) with two decimals.
+    std::string tax = "0.00";
+    // ((subtotal + gratuity) + surcharge) - discount, unrounded.
+    double wholeTotal = 0;
+    // Sum of the line discounts deducted in the subtotal.
+    double itemDiscountTotal = 0;
+
+    friend bool operator==(const CartTotals &, const CartTotals &) = default;
+};
+
+CartTotals calculateCartTotals(const std::vector<TicketObject> &lines, const OrderAmounts &amounts);
+
 // Caches the cart totals until they are marked dirty. It does not own the cart: its owner passes
 // the current lines and order-level amounts to every getter and calls markDirty() whenever
 // either changes; the cached values are those of the inputs given at the last recomputation.
@@ -25,19 +42,26 @@ public:
     void markDirty() { m_totalsDirty = true; }
     bool totalsDirty() const { return m_totalsDirty; }
 
-    // Subtotal of the live lines with two decimals; brings the totals up to date first.
-    std::string getTotalSum(const std::vector<TicketObject> &lines, const OrderAmounts &amounts);
-    // Tax included in the subtotal (15 % on top of the net price) with two decimals.
-    std::string getTax(const std::vector<TicketObject> &lines, const OrderAmounts &amounts);
-    // ((subtotal + gratuity) + surcharge) - discount, unrounded.
-    double wholeTotal(const std::vector<TicketObject> &lines, const OrderAmounts &amounts);
+    // The totals of `lines` and `amounts`, recomputed only when dirty.
+    const CartTotals &current(const std::vector<TicketObject> &lines, const OrderAmounts &amounts);
+    std::string getTotalSum(const std::vector<TicketObject> &lines, const OrderAmounts &amounts)
+    {
+        return current(lines, amounts).totalSum;
+    }
+    std::string getTax(const std::vector<TicketObject> &lines, const OrderAmounts &amounts)
+    {
+        return current(lines, amounts).tax;
+    }
+    double wholeTotal(const std::vector<TicketObject> &lines, const OrderAmounts &amounts)
+    {
+        return current(lines, amounts).wholeTotal;
+    }
 
-    // Sum of the line discounts deducted in the subtotal, as of the last recomputation: read it
-    // after one of the getters above.
-    double itemDiscountTotal() const { return m_itemDiscountTotal; }
-    const std::string &cachedTotalSum() const { return m_cachedTotalSum; }
-    const std::string &cachedTax() const { return m_cachedTax; }
-    double cachedWholeTotal() const { return m_cachedWholeTotal; }
+    // As of the last recomputation: read them after one of the getters above.
+    double itemDiscountTotal() const { return m_cached.itemDiscountTotal; }
+    const std::string &cachedTotalSum() const { return m_cached.totalSum; }
+    const std::string &cachedTax() const { return m_cached.tax; }
+    double cachedWholeTotal() const { return m_cached.wholeTotal; }
 
     // Units in the cart (voided lines included, fee lines left out), with no decimals.
     // Not cached.
@@ -47,16 +71,7 @@ public:
     int recomputations() const { return m_recomputations; }
 
 private:
-    void _updateCalculations(const std::vector<TicketObject> &lines, const OrderAmounts &amounts);
-    // Also rebuilds m_itemDiscountTotal.
-    std::string _calculateTotalSum(const std::vector<TicketObject> &lines);
-    static std::string _calculateTax(const std::string &totalSum);
-    static double _calculateWholeTotal(const std::string &totalSum, const OrderAmounts &amounts);
-
     bool m_totalsDirty = true;
-    std::string m_cachedTotalSum = "0.00";
-    std::string m_cachedTax = "0.00";
-    double m_cachedWholeTotal = 0;
-    double m_itemDiscountTotal = 0;
+    CartTotals m_cached;
     int m_recomputations = 0;
 };
