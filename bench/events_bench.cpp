@@ -1,12 +1,11 @@
 // Cost of one relay frame handled end to end on the display state: decoding the text,
-// classifying and applying the event (for an orders update: reading the lines, binding the
-// store, pricing the combos, the promotion summary, both rebuild requests) and reading the
-// totals once as the cart panels do.
+// classifying the event (for an orders update: reading the lines and the amounts) and applying
+// it (binding the store, pricing the combos, the promotion summary, its one rebuild request),
+// and reading the totals once as the cart panels do.
 #include "cartgenerator.h"
 
 #include "state/displaystate.h"
 #include "state/customerdisplayevent.h"
-#include "state/cartsync.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
@@ -49,7 +48,7 @@ struct Display
     Display() { state.initState(); }
 };
 
-void readTotals(DisplayState &state)
+void readTotals(const DisplayState &state)
 {
     benchmark::DoNotOptimize(state.getTotalSum());
     benchmark::DoNotOptimize(state.getTax());
@@ -101,40 +100,30 @@ void BM_parts_parse(benchmark::State &bench)
 }
 BENCHMARK(BM_parts_parse)->Unit(benchmark::kMicrosecond);
 
-// Classification copies the "orders" list into the action's payload.
-// Classifying a frame's event object, which is moved into the payload as the channel does.
-// The event is re-parsed outside the timed region on every iteration.
+// Classifying a parsed event: reading its 100 lines and its amounts into the typed action.
 void BM_parts_classify(benchmark::State &bench)
-{
-    const std::string &text = updateText();
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        json::value event = json::parse(text);
-        bench.ResumeTiming();
-        benchmark::DoNotOptimize(classifyEvent(std::move(event.as_object())));
-    }
-}
-BENCHMARK(BM_parts_classify)->Unit(benchmark::kMicrosecond);
-
-// The copying form, for comparison: what a caller that keeps its event pays.
-void BM_parts_classifyCopy(benchmark::State &bench)
 {
     const json::value event = json::parse(updateText());
     for (auto _ : bench)
         benchmark::DoNotOptimize(classifyEvent(event.as_object()));
 }
-BENCHMARK(BM_parts_classifyCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_parts_classify)->Unit(benchmark::kMicrosecond);
 
-void BM_parts_fireSync(benchmark::State &bench)
+// Applying a classified update: the reducer (combos, promotions, the cart stored) and the one
+// rebuild request. The action is copied outside the timed region on every iteration.
+void BM_parts_dispatch(benchmark::State &bench)
 {
-    const json::value event = json::parse(updateText());
-    const json::value &orders = event.at("orders");
+    const DisplayAction classified = classifyEvent(json::parse(updateText()).as_object());
     Display display;
-    fireSync(display.state, orders);
-    for (auto _ : bench)
-        fireSync(display.state, orders);
+    display.state.dispatch(DisplayAction(classified));
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        DisplayAction action = classified;
+        bench.ResumeTiming();
+        display.state.dispatch(std::move(action));
+    }
 }
-BENCHMARK(BM_parts_fireSync)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_parts_dispatch)->Unit(benchmark::kMicrosecond);
 
 void BM_parts_totals(benchmark::State &bench)
 {

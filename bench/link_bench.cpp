@@ -6,6 +6,7 @@
 #include "state/displaystate.h"
 #include "base/settingsstore.h"
 #include "base/textform.h"
+#include "app/displaywiring.h"
 #include "link/pairing.h"
 #include "relay/relayserver.h"
 #include "relaythread.h"
@@ -152,7 +153,7 @@ void BM_PublishToApplied(benchmark::State &state)
     const quint16 httpPort = relayThread.relay->httpPort();
     qputenv("SECOND_DISPLAY_CODE", kCode);
     Display display;
-    LinkService link(display.state, relayThread.relay->appUrl(), display.scheduler);
+    LinkService link(displayPorts(display.state), relayThread.relay->appUrl(), display.scheduler);
     link.initSocket();
     if (!runUntil([&] { return relayThread.relay->subscriberCount(QString::fromLatin1(kCode)) == 1
                              && display.state.fields().connectionStatus == "connected"; })) {
@@ -214,7 +215,7 @@ void BM_PairingToSubscribed(benchmark::State &state)
     for (auto _ : state) {
         subscribedNs = 0;
         const Clock::time_point start = Clock::now();
-        auto link = std::make_unique<LinkService>(display.state, relayThread.relay->appUrl(), display.scheduler);
+        auto link = std::make_unique<LinkService>(displayPorts(display.state), relayThread.relay->appUrl(), display.scheduler);
         link->initSocket();
         if (!runUntil([&] { return subscribedNs != 0; })) {
             state.SkipWithError("the display did not subscribe");

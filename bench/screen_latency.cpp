@@ -10,6 +10,7 @@
 
 #include "base/config.h"
 #include "state/displaystate.h"
+#include "app/displaywiring.h"
 #include "link/pairing.h"
 #include "screens/fonts.h"
 #include "screens/screenmodel.h"
@@ -85,7 +86,7 @@ void BM_FrameToPresented(benchmark::State &state)
         state.SkipWithError(qPrintable(error));
         return;
     }
-    LinkService link(screen->state(), relayThread.relay->appUrl(), screen->scheduler());
+    LinkService link(displayPorts(screen->state()), relayThread.relay->appUrl(), screen->scheduler());
     screen->lifecycle().link = &link;
     if (!screen->show(kWindow, &error)) {
         state.SkipWithError(qPrintable(error));

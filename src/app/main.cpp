@@ -1,7 +1,7 @@
 // Composition root of the display: settings, flavour, window and the QML main screen.
 #include "app/appservices.h"
+#include "app/displaywiring.h"
 #include "base/config.h"
-#include "state/displaystate.h"
 #include "base/settingsstore.h"
 #include "desktop/windowcontroller.h"
 #include "link/backendsettings.h"
@@ -9,6 +9,7 @@
 #include "screens/dialogstack.h"
 #include "screens/fonts.h"
 #include "screens/screenui.h"
+#include "state/displaystate.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -64,7 +65,7 @@ int main(int argc, char *argv[])
     DialogStack dialogs(&clipboard);
     DisplayState state({&settings, &dialogs, &images, &lifecycle, &scheduler});
     // Declared after the state, so it is destroyed first.
-    LinkService link(state, backend.relayUrl(), scheduler);
+    LinkService link(displayPorts(state), backend.relayUrl(), scheduler);
     lifecycle.link = &link;
 
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &state,

@@ -44,6 +44,12 @@ int FontOverrides::merge(const json::object &sizes)
     return taken;
 }
 
+void FontOverrides::merge(const FontOverrides &sizes)
+{
+    for (const Item &item : sizes)
+        set(item.first, item.second);
+}
+
 int FontOverrides::mergeStored(const json::value *stored)
 {
     if (!stored)

@@ -28,6 +28,8 @@ public:
     // finite and not negative); other members are skipped and keep any earlier override.
     // Returns how many members were taken.
     int merge(const boost::json::object &sizes);
+    // Takes every override of `sizes`, in its order.
+    void merge(const FontOverrides &sizes);
 
     // Merges the stored form: an object, or a text holding one. Anything else is ignored.
     int mergeStored(const boost::json::value *stored);

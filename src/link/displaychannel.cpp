@@ -1,8 +1,5 @@
 #include "link/displaychannel.h"
 
-#include "state/displaystate.h"
-#include "state/customerdisplayevent.h"
-
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -24,10 +21,12 @@ void logLine(QString line)
 
 } // namespace
 
-DisplayChannel::DisplayChannel(DisplayState &state, const QUrl &relayUrl, Scheduler &scheduler,
-                               RelayClient::Options options, QObject *parent)
+DisplayChannel::DisplayChannel(std::string channelName, EventSink events, StatusSink status, const QUrl &relayUrl,
+                               Scheduler &scheduler, RelayClient::Options options, QObject *parent)
     : QObject(parent)
-    , m_state(state)
+    , m_channelName(std::move(channelName))
+    , m_events(std::move(events))
+    , m_status(std::move(status))
     , m_socket(new RelayClient(relayUrl, scheduler, options, this))
 {
     m_socket->addStateListener([this](RelayClient::State s) { onState(s); });
@@ -66,14 +65,16 @@ void DisplayChannel::onState(RelayClient::State state)
     switch (state) {
     case RelayClient::State::Connected:
     case RelayClient::State::Reconnected:
-        _emitSocketChannel(m_state.fields().pairingCode);
-        m_state.update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
+        _emitSocketChannel(m_channelName);
+        if (m_status)
+            m_status("connected");
         break;
     case RelayClient::State::Connecting:
     case RelayClient::State::Reconnecting:
     case RelayClient::State::Disconnected:
     case RelayClient::State::Disconnecting:
-        m_state.update([](DisplayChange &change) { change.fields.connectionStatus = "reconnecting"; });
+        if (m_status)
+            m_status("reconnecting");
         break;
     }
 }
@@ -98,7 +99,8 @@ void DisplayChannel::onText(const QString &text)
                 sendMessage(ClientMessageEvent::pong());
             return;
         }
-        customerDisplayEvent(m_state, std::move(object));
+        if (m_events)
+            m_events(std::move(object));
     } catch (const std::exception &e) {
         logLine(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -3,21 +3,29 @@
 #include "link/clientmessageevent.h"
 #include "link/relayclient.h"
 
+#include <boost/json/object.hpp>
+
 #include <QObject>
 
+#include <functional>
 #include <string>
 
-class DisplayState;
-
 // The display's end of the real-time channel: subscription, connection status and POS events.
+// It knows no display state: it hands each event and each status on to the sinks it is given.
 class DisplayChannel : public QObject
 {
     Q_OBJECT
 public:
+    // Takes every POS event object; it may throw, which costs the frame one log line.
+    using EventSink = std::function<void(boost::json::object &&event)>;
+    // Takes "connected" or "reconnecting" on every change of the connection.
+    using StatusSink = std::function<void(const std::string &status)>;
+
     // Creates the client (its first attempt starts at once) and attaches the connection-state
-    // listener, then the message listener.
-    DisplayChannel(DisplayState &state, const QUrl &relayUrl, Scheduler &scheduler,
-                   RelayClient::Options options = RelayClient::Options(), QObject *parent = nullptr);
+    // listener, then the message listener. Every (re)connection subscribes to `channelName`.
+    DisplayChannel(std::string channelName, EventSink events, StatusSink status, const QUrl &relayUrl,
+                   Scheduler &scheduler, RelayClient::Options options = RelayClient::Options(),
+                   QObject *parent = nullptr);
     ~DisplayChannel() override;
 
     RelayClient &socket() { return *m_socket; }
@@ -36,6 +44,8 @@ private:
     void onText(const QString &text);
     void onBinary(const QByteArray &bytes);
 
-    DisplayState &m_state;
+    std::string m_channelName;
+    EventSink m_events;
+    StatusSink m_status;
     RelayClient *m_socket;
 };

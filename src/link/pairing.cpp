@@ -1,10 +1,5 @@
 #include "link/pairing.h"
 
-#include "state/displaystate.h"
-#include "base/settingsstore.h"
-
-#include <boost/json/string.hpp>
-
 #include <QRandomGenerator>
 
 #include <chrono>
@@ -22,9 +17,9 @@ quint32 drawPairingCode()
     return QRandomGenerator::system()->bounded(10'000'000u);
 }
 
-LinkService::LinkService(DisplayState &state, QUrl relayUrl, Scheduler &scheduler, PairingSources sources,
+LinkService::LinkService(PairingPorts ports, QUrl relayUrl, Scheduler &scheduler, PairingSources sources,
                          RelayClient::Options channelOptions)
-    : m_state(state)
+    : m_ports(std::move(ports))
     , m_relayUrl(std::move(relayUrl))
     , m_scheduler(scheduler)
     , m_sources(std::move(sources))
@@ -36,36 +31,23 @@ LinkService::~LinkService() = default;
 
 void LinkService::initSocket()
 {
-    const DisplayState::Services &services = m_state.services();
-
     std::optional<std::string> found = m_sources.hostCode ? m_sources.hostCode() : std::nullopt;
-    if (!found && services.storage)
-        found = services.storage->readText("KEY");
+    if (!found && m_ports.storedCode)
+        found = m_ports.storedCode();
     std::string code = found.value_or(std::string());
     if (code.empty())
         code = std::to_string(m_sources.drawCode());
-    m_state.update([&](DisplayChange &change) { change.fields.pairingCode = code; });
 
-    if (services.storage)
-        services.storage->write("KEY", boost::json::string(code));
+    const std::string storeId = m_ports.storedStore ? m_ports.storedStore() : std::string();
+    if (m_ports.settled)
+        m_ports.settled(code, storeId);
+    // Closes whatever dialog is on top by then, which need not be the pairing dialog.
+    m_dialogCheck = PendingTimer(m_scheduler, std::chrono::milliseconds(pairingDialogMs), [this] {
+        if (m_ports.closeTopmostDialog)
+            m_ports.closeTopmostDialog();
+    });
 
-    if (DialogHost *dialogs = services.dialogs) {
-        dialogs->openPairingDialog(code);
-        // Closes whatever dialog is on top by then, which need not be the pairing dialog.
-        m_dialogCheck = PendingTimer(m_scheduler, std::chrono::milliseconds(pairingDialogMs), [dialogs] {
-            if (dialogs->isDialogOpen())
-                dialogs->closeTopmost();
-        });
-    }
-
-    const std::string storeId =
-        services.storage ? services.storage->readText("RES_ID").value_or(std::string()) : std::string();
-    m_state.update([&](DisplayChange &change) { change.fields.currentStoreId = storeId; });
-    if (!storeId.empty() && services.images)
-        services.images->getImages(false);
-
-    m_state.rebuild();
-    loadWebSocketChannel();
+    loadWebSocketChannel(code);
 }
 
 void LinkService::closeSocket()
@@ -74,7 +56,8 @@ void LinkService::closeSocket()
         m_channel->close();
 }
 
-void LinkService::loadWebSocketChannel()
+void LinkService::loadWebSocketChannel(const std::string &code)
 {
-    m_channel = std::make_unique<DisplayChannel>(m_state, m_relayUrl, m_scheduler, m_channelOptions);
+    m_channel = std::make_unique<DisplayChannel>(code, m_ports.events, m_ports.status, m_relayUrl, m_scheduler,
+                                                 m_channelOptions);
 }

@@ -10,8 +10,6 @@
 #include <optional>
 #include <string>
 
-class DisplayState;
-
 // The display code the host hands over in the environment variable SECOND_DISPLAY_CODE; none
 // when it is absent or empty. Never fails.
 std::optional<std::string> getIdFromPlatformChannel();
@@ -27,11 +25,27 @@ struct PairingSources
     std::function<quint32()> drawCode = drawPairingCode;
 };
 
+// What pairing needs from the rest of the display; the composition wires them to the state and
+// the settings.
+struct PairingPorts
+{
+    // The code kept in the settings, if any.
+    std::function<std::optional<std::string>()> storedCode;
+    // The store the display was last bound to; "" for none.
+    std::function<std::string()> storedStore;
+    // The code is settled and the stored store read: show and keep the code, load the store.
+    std::function<void(const std::string &code, const std::string &storeId)> settled;
+    // Closes the dialog on top, if one is open.
+    std::function<void()> closeTopmostDialog;
+    DisplayChannel::EventSink events;
+    DisplayChannel::StatusSink status;
+};
+
 // Pairing and the channel of one display; main owns it.
 class LinkService
 {
 public:
-    LinkService(DisplayState &state, QUrl relayUrl, Scheduler &scheduler, PairingSources sources = PairingSources(),
+    LinkService(PairingPorts ports, QUrl relayUrl, Scheduler &scheduler, PairingSources sources = PairingSources(),
                 RelayClient::Options channelOptions = RelayClient::Options());
     ~LinkService();
 
@@ -41,15 +55,15 @@ public:
     // Closes the channel for good; a closed channel never reconnects.
     void closeSocket();
 
-    // Creates the channel client with its listeners.
-    void loadWebSocketChannel();
+    // Creates the channel client named by `code` with its listeners.
+    void loadWebSocketChannel(const std::string &code);
     // The channel, once pairing created it.
     DisplayChannel *channel() const { return m_channel.get(); }
 
     static constexpr int pairingDialogMs = 5000;
 
 private:
-    DisplayState &m_state;
+    PairingPorts m_ports;
     QUrl m_relayUrl;
     Scheduler &m_scheduler;
     PairingSources m_sources;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/displayservices.h"
+#include "base/scheduler.h"
 
 #include <chrono>
 #include <functional>

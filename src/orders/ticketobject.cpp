@@ -530,19 +530,27 @@ double TicketObject::discountedTotal() const
     return tempRate * count - discountAmount();
 }
 
+namespace {
+constexpr std::string_view kOrdersKey = "orders";
+} // namespace
+
 std::vector<TicketObject> readTicketLines(const json::value &orders)
 {
-    static constexpr std::string_view kKey = "orders";
     const json::array *array = orders.if_array();
     if (!array)
-        fail(kKey, "an array", kindName(&orders));
+        fail(kOrdersKey, "an array", kindName(&orders));
+    return readTicketLines(*array);
+}
+
+std::vector<TicketObject> readTicketLines(const json::array &orders)
+{
     std::vector<TicketObject> lines;
-    lines.reserve(array->size());
-    for (std::size_t i = 0; i < array->size(); ++i) {
+    lines.reserve(orders.size());
+    for (std::size_t i = 0; i < orders.size(); ++i) {
         try {
-            lines.push_back(TicketObject::fromJson(requireObject({}, &(*array)[i])));
+            lines.push_back(TicketObject::fromJson(requireObject({}, &orders[i])));
         } catch (const TicketParseError &error) {
-            throw error.within(indexedKey(kKey, i));
+            throw error.within(indexedKey(kOrdersKey, i));
         }
     }
     return lines;

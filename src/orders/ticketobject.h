@@ -163,3 +163,5 @@ struct TicketObject
 // that cannot be read, and on a value that is not an array (null included: an empty cart is
 // the caller's decision); no partial list escapes.
 std::vector<TicketObject> readTicketLines(const boost::json::value &orders);
+// The same for a value already known to be a list.
+std::vector<TicketObject> readTicketLines(const boost::json::array &orders);

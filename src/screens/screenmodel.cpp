@@ -114,7 +114,7 @@ bool assign(T &slot, T value)
     return true;
 }
 
-CartFigures readFigures(DisplayState &state)
+CartFigures readFigures(const DisplayState &state)
 {
     CartFigures figures;
     figures.totalSum = state.getTotalSum();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <variant>
 
 namespace json = boost::json;
 
@@ -20,25 +21,25 @@ const json::value *present(const json::object &event, std::string_view key)
     return value && !value->is_null() ? value : nullptr;
 }
 
-// The value under `key`, or null: copied out of a const event, moved out of one the caller gave
-// up, so that a large "orders" list is never copied.
-json::value take(const json::object &event, std::string_view key)
+// The text under `key`; any other kind is refused, naming the action and the key.
+std::string requireText(const json::value &value, std::string_view kind, std::string_view key)
 {
-    const json::value *value = event.if_contains(key);
-    return value ? *value : json::value(nullptr);
+    if (!value.is_string())
+        throw ActionError(std::string(kind) + "." + std::string(key) + ": expected a string, got "
+                          + std::string(json::to_string(value.kind())));
+    return std::string(value.get_string());
 }
 
-json::value take(json::object &event, std::string_view key)
+// The event's "type" text, "Payment" when there is none.
+std::string typeOrPayment(const json::object &event, std::string_view kind)
 {
-    json::value *value = event.if_contains(key);
-    return value ? json::value(std::move(*value), event.storage()) : json::value(nullptr);
+    const json::value *type = present(event, "type");
+    return type ? requireText(*type, kind, "type") : std::string("Payment");
 }
 
-json::value typeOrPayment(const json::object &event)
+std::string textOrEmpty(const json::value *value)
 {
-    if (const json::value *type = present(event, "type"))
-        return *type;
-    return json::string("Payment");
+    return value ? textform::textForm(*value) : std::string();
 }
 
 std::string trimmedTextForm(const json::value *value)
@@ -61,7 +62,7 @@ bool isCurrencyCode(const std::string &code)
     return code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-DisplayAction hostedPaymentCheck(const json::object &qr)
+DisplayAction::Data hostedPaymentCheck(const json::object &qr)
 {
     const std::string url = trimmedTextForm(qr.if_contains("url"));
     const std::string gateway = trimmedTextForm(qr.if_contains("gateway"));
@@ -73,25 +74,44 @@ DisplayAction hostedPaymentCheck(const json::object &qr)
 
     const QUrl uri(QString::fromStdString(url), QUrl::StrictMode);
     if (!uri.isValid())
-        return {};
+        return action::Noop{};
     if (uri.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || uri.host().isEmpty()
         || gateway.empty())
-        return {};
+        return action::Noop{};
     if (!isCurrencyCode(currency))
-        return {};
+        return action::Noop{};
+    return action::HostedPaymentQrShow{url, gateway, currency};
+}
 
-    DisplayAction action{DisplayActionType::hostedPaymentQrShow, {}, false};
-    action.payload["url"] = url;
-    action.payload["gateway"] = gateway;
-    action.payload["currency"] = currency;
-    return action;
+std::optional<std::string> amountIfPresent(const json::object &event, std::string_view key)
+{
+    const json::value *value = present(event, key);
+    if (!value)
+        return std::nullopt;
+    return textform::formatFixed(parseAmount(value), 2);
+}
+
+action::OrdersUpdate ordersUpdate(const json::object &event)
+{
+    action::OrdersUpdate update;
+    const json::value &orders = event.at("orders");
+    if (!orders.is_null()) {
+        const json::array *list = orders.if_array();
+        if (!list)
+            throw ActionError("orders: expected a list, got " + std::string(json::to_string(orders.kind())));
+        update.lines = readTicketLines(*list);
+    }
+    update.discount = amountIfPresent(event, "discount");
+    update.surcharge = amountIfPresent(event, "surcharge");
+    update.gratuity = amountIfPresent(event, "gratuity");
+    return update;
 }
 
 } // namespace
 
 std::string_view displayActionTypeName(DisplayActionType type)
 {
-    static constexpr std::array<std::string_view, 12> names{
+    static constexpr std::array<std::string_view, std::variant_size_v<DisplayAction::Data>> names{
         "font",   "paymentStatus", "alert", "imageAdded",   "weight", "hostedPaymentQrShow",
         "hostedPaymentQrClose", "qrShow", "qrClose", "clear", "ordersUpdate", "noop"};
     return names.at(static_cast<std::size_t>(type));
@@ -109,73 +129,47 @@ double parseAmount(const json::value *value)
 
 namespace {
 
-template <class Event>
-DisplayAction classify(Event &event)
+DisplayAction::Data classify(const json::object &event)
 {
-    using T = DisplayActionType;
-
     if (const json::value *font = event.if_contains("font"); font && font->is_object()) {
-        DisplayAction action{T::font, {}, false};
-        action.payload["font"] = take(event, "font");
-        return action;
+        action::Font fonts;
+        fonts.sizes.merge(font->get_object());
+        return fonts;
     }
     if (const json::value *status = present(event, "status")) {
-        DisplayAction action{T::paymentStatus, {}, false};
-        action.payload["status"] = *status;
-        const json::value *message = present(event, "message");
-        action.payload["message"] = message ? textform::textForm(*message) : std::string();
-        action.payload["type"] = typeOrPayment(event);
-        return action;
+        // Both texts are checked before anything changes, so a bad event leaves no trace.
+        std::string text = requireText(*status, "paymentStatus", "status");
+        return action::PaymentStatus{std::move(text), textOrEmpty(present(event, "message")),
+                                     typeOrPayment(event, "paymentStatus")};
     }
-    if (const json::value *alert = present(event, "alert")) {
-        DisplayAction action{T::alert, {}, false};
-        action.payload["alert"] = *alert;
-        action.payload["type"] = typeOrPayment(event);
-        return action;
-    }
+    if (const json::value *alert = present(event, "alert"))
+        return action::Alert{textform::textForm(*alert), typeOrPayment(event, "alert")};
     if (present(event, "image_added"))
-        return {T::imageAdded, {}, false};
-    if (const json::value *weight = present(event, "Weight")) {
-        DisplayAction action{T::weight, {}, false};
-        action.payload["weight"] = parseAmount(weight);
-        action.payload["price"] = parseAmount(event.if_contains("price"));
-        return action;
-    }
+        return action::ImageAdded{};
+    if (const json::value *weight = present(event, "Weight"))
+        return action::Weight{parseAmount(weight), parseAmount(event.if_contains("price"))};
     if (const json::value *qr = event.if_contains("HOSTED_PAYMENT_QR"); qr && qr->is_object())
         return hostedPaymentCheck(qr->get_object());
     if (present(event, "HOSTED_PAYMENT_QR_CLOSE"))
-        return {T::hostedPaymentQrClose, {}, false};
+        return action::HostedPaymentQrClose{};
     {
         const json::value *payItNow = present(event, "PAY_IT_NOW_QR");
         const json::value *stripe = present(event, "STRIPE_QR");
-        if (payItNow || stripe) {
-            DisplayAction action{T::qrShow, {}, false};
-            action.payload["qr"] = textform::textForm(payItNow ? *payItNow : *stripe);
-            return action;
-        }
+        if (payItNow || stripe)
+            return action::QrShow{textform::textForm(payItNow ? *payItNow : *stripe)};
     }
     if (present(event, "PAY_IT_NOW_QR_CLOSE") || present(event, "STRIPE_QR_CLOSE"))
-        return {T::qrClose, {}, false};
+        return action::QrClose{};
     if (present(event, "clear"))
-        return {T::clear, {}, false};
-    if (event.contains("orders")) {
-        // The payload shares the event's memory, so moved values stay moves.
-        DisplayAction action{T::ordersUpdate, json::object(event.storage()), true};
-        for (std::string_view key : {"orders", "discount", "surcharge", "gratuity", "staff"})
-            action.payload[key] = take(event, key);
-        return action;
-    }
-    return {};
+        return action::Clear{};
+    if (event.contains("orders"))
+        return ordersUpdate(event);
+    return action::Noop{};
 }
 
 } // namespace
 
 DisplayAction classifyEvent(const json::object &event)
 {
-    return classify(event);
-}
-
-DisplayAction classifyEvent(json::object &&event)
-{
-    return classify(event);
+    return {classify(event)};
 }

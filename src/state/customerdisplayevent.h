@@ -5,21 +5,9 @@
 
 #include <boost/json/object.hpp>
 
-#include <stdexcept>
-
 class DisplayState;
 
-// A payload value of the wrong kind; the action changed nothing and asked for no rebuild.
-class ActionError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Applies one classified action to the state. Throws ActionError or TicketParseError.
-void applyDisplayAction(DisplayState &state, const DisplayAction &action);
-
-// Classifies the event and applies the action. Returns the action applied.
-DisplayAction customerDisplayEvent(DisplayState &state, const boost::json::object &event);
-// The same for an event the caller no longer needs; its large values are moved, not copied.
-DisplayAction customerDisplayEvent(DisplayState &state, boost::json::object &&event);
+// Classifies the event and dispatches the action to the state: one change, one rebuild signal,
+// then the effects. Throws ActionError or TicketParseError, having changed nothing, when the
+// event cannot be read. Returns the kind of action applied.
+DisplayActionType customerDisplayEvent(DisplayState &state, const boost::json::object &event);

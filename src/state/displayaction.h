@@ -1,11 +1,21 @@
 #pragma once
-// The classified form of one incoming POS event.
+// The classified form of one incoming POS event: one typed action, its data already read and
+// checked.
+
+#include "base/fontoverrides.h"
+#include "orders/ticketobject.h"
 
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+// The order of the kinds is the order of the alternatives of DisplayAction::Data.
 enum class DisplayActionType {
     font,
     paymentStatus,
@@ -23,20 +33,101 @@ enum class DisplayActionType {
 
 std::string_view displayActionTypeName(DisplayActionType type);
 
-// One action: its kind, the values it needs, and whether applying it leaves any payment screen.
-struct DisplayAction
+namespace action {
+
+// Font size overrides by text role, only the usable sizes.
+struct Font
 {
-    DisplayActionType type = DisplayActionType::noop;
-    boost::json::object payload;
-    bool clearsPaymentState = false;
+    FontOverrides sizes;
 };
 
-// Turns one event object into exactly one action. Pure and total: malformed values are passed
-// on in the payload or lead to noop.
+struct PaymentStatus
+{
+    std::string status;
+    std::string message;
+    std::string type;
+};
+
+struct Alert
+{
+    std::string message;
+    std::string type;
+};
+
+struct ImageAdded
+{
+};
+
+struct Weight
+{
+    double weight = 0;
+    double price = 0;
+};
+
+// A checked hosted payment page: an https address with a host, a gateway and a currency code.
+struct HostedPaymentQrShow
+{
+    std::string url;
+    std::string gateway;
+    std::string currency;
+};
+
+struct HostedPaymentQrClose
+{
+};
+
+struct QrShow
+{
+    std::string qr;
+};
+
+struct QrClose
+{
+};
+
+struct Clear
+{
+};
+
+// A whole cart: no lines means an empty list or null, which resets the cart.
+struct OrdersUpdate
+{
+    std::vector<TicketObject> lines;
+    // The order-level amounts the event carries, with two decimals; absent ones stay as they are.
+    std::optional<std::string> discount;
+    std::optional<std::string> surcharge;
+    std::optional<std::string> gratuity;
+};
+
+struct Noop
+{
+};
+
+} // namespace action
+
+// One action: its kind is the alternative it holds.
+struct DisplayAction
+{
+    using Data = std::variant<action::Font, action::PaymentStatus, action::Alert, action::ImageAdded, action::Weight,
+                              action::HostedPaymentQrShow, action::HostedPaymentQrClose, action::QrShow,
+                              action::QrClose, action::Clear, action::OrdersUpdate, action::Noop>;
+    Data data = action::Noop{};
+
+    DisplayActionType type() const { return static_cast<DisplayActionType>(data.index()); }
+};
+
+// A payload value of the wrong kind; nothing was changed.
+class ActionError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Turns one event object into exactly one action; an event that names nothing known, or a
+// hosted payment page that fails its checks, gives noop. This is where an event's values are
+// read: a value of the wrong kind throws ActionError, a cart line that cannot be read
+// TicketParseError.
 DisplayAction classifyEvent(const boost::json::object &event);
-// The same for an event the caller no longer needs: large values are moved into the payload,
-// which then shares the event's memory resource.
-DisplayAction classifyEvent(boost::json::object &&event);
 
 // Lenient non-negative amount: nothing gives 0; otherwise the value's text form, trimmed, read
 // as a decimal number; anything unreadable, infinite, not a number or negative gives 0.

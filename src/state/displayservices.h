@@ -2,9 +2,8 @@
 // The side effects the display state asks for, behind small interfaces so that a test can
 // apply a whole event script and look at what was asked.
 
-#include <QtGlobal>
+#include "base/scheduler.h"
 
-#include <functional>
 #include <string>
 
 // Opens and closes the modal dialogs drawn over the main screen.
@@ -39,22 +38,4 @@ public:
     virtual void cancelImageRetry() = 0;
     virtual void closeHttpClient() = 0;
     virtual void closeSocket() = 0;
-};
-
-// Time: the wall clock and one-shot timers.
-class Scheduler
-{
-public:
-    virtual ~Scheduler() = default;
-    virtual qint64 nowMs() const = 0;
-    // Runs `task` once after `ms` on the event loop.
-    virtual void singleShot(int ms, std::function<void()> task) = 0;
-};
-
-// Real time on the Qt event loop.
-class QtScheduler : public Scheduler
-{
-public:
-    qint64 nowMs() const override;
-    void singleShot(int ms, std::function<void()> task) override;
 };

@@ -1,80 +1,45 @@
 #include "state/displaystate.h"
 
 #include "base/settingsstore.h"
+#include "state/displayreducer.h"
 
-#include <QCoreApplication>
+#include <boost/json/string.hpp>
+
 #include <QDateTime>
+#include <QDebug>
 #include <QPointer>
-#include <QTimer>
 
-#include <cmath>
-
-qint64 QtScheduler::nowMs() const
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-void QtScheduler::singleShot(int ms, std::function<void()> task)
-{
-    QTimer::singleShot(ms, QCoreApplication::instance(), std::move(task));
-}
-
-DisplayChange::DisplayChange(DisplayState &state, DisplayFields &fields)
-    : fields(fields)
-    , m_state(state)
-{
-}
-
-void DisplayChange::clearCart()
-{
-    m_state.m_cartLines.clear();
-    if (m_state.m_cartListenerArmed)
-        m_state.m_totals.markDirty();
-}
-
-void DisplayChange::appendCart(std::vector<TicketObject> lines)
-{
-    if (m_state.m_cartLines.empty())
-        m_state.m_cartLines = std::move(lines);
-    else
-        m_state.m_cartLines.insert(m_state.m_cartLines.end(), std::make_move_iterator(lines.begin()),
-                                   std::make_move_iterator(lines.end()));
-    if (m_state.m_cartListenerArmed)
-        m_state.m_totals.markDirty();
-}
-
-void DisplayChange::setWeight(double weight)
-{
-    // NaN never equals itself, so it always counts as a change.
-    const bool changed = !m_state.m_weightAssigned || !(weight == m_state.m_currentWeight);
-    m_state.m_weightAssigned = true;
-    m_state.m_currentWeight = weight;
-    if (changed && m_state.m_weightListenerArmed)
-        m_state.weightListener(weight);
-}
-
-void DisplayChange::markTotalsDirty()
-{
-    m_state.m_totals.markDirty();
-}
+#include <type_traits>
+#include <variant>
 
 DisplayState::DisplayState(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
 {
-    m_fields.lastLogoTapMs = m_services.scheduler ? m_services.scheduler->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    m_values.fields.lastLogoTapMs =
+        m_services.scheduler ? m_services.scheduler->nowMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
 DisplayState::~DisplayState() = default;
+
+bool DisplayState::dispatch(DisplayAction &&action)
+{
+    if (!m_attached)
+        return false;
+    if (action.type() == DisplayActionType::noop)
+        return true;
+    DisplayChange change(m_values, m_totals, m_weightListenerArmed);
+    commit(reduce(change, std::move(action)));
+    return true;
+}
 
 bool DisplayState::update(const std::function<void(DisplayChange &)> &change)
 {
     if (!m_attached)
         return false;
-    DisplayChange handle(*this, m_fields);
+    DisplayChange handle(m_values, m_totals, m_weightListenerArmed);
     change(handle);
-    ++m_rebuildCount;
-    emit rebuildRequested();
+    commit(handle.takeEffects());
     return true;
 }
 
@@ -83,24 +48,66 @@ bool DisplayState::rebuild()
     return update([](DisplayChange &) {});
 }
 
-std::string DisplayState::getTotalSum()
+void DisplayState::commit(DisplayEffects effects)
 {
-    return m_totals.getTotalSum(m_cartLines, m_fields.amounts);
+    ++m_rebuildCount;
+    emit rebuildRequested();
+    for (const DisplayEffect &effect : effects)
+        run(effect);
 }
 
-std::string DisplayState::getTax()
+void DisplayState::run(const DisplayEffect &effect)
 {
-    return m_totals.getTax(m_cartLines, m_fields.amounts);
+    const Services &s = m_services;
+    std::visit(
+        [&](const auto &e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, effect::Log>) {
+                qInfo().noquote() << QString::fromStdString(e.line);
+            } else if constexpr (std::is_same_v<E, effect::WriteSetting>) {
+                if (s.storage)
+                    s.storage->write(e.key, boost::json::string(e.text));
+            } else if constexpr (std::is_same_v<E, effect::PersistFontConfig>) {
+                _persistFontConfig();
+            } else if constexpr (std::is_same_v<E, effect::ReloadImages>) {
+                if (s.images)
+                    s.images->getImages(e.force);
+            } else if constexpr (std::is_same_v<E, effect::CloseDialogs>) {
+                if (s.dialogs) {
+                    while (s.dialogs->isDialogOpen())
+                        s.dialogs->closeTopmost();
+                }
+            } else if constexpr (std::is_same_v<E, effect::OpenWeightDialog>) {
+                if (s.dialogs)
+                    s.dialogs->openWeightDialog(e.weight, m_values.fields.weightPrice);
+            } else if constexpr (std::is_same_v<E, effect::OpenPairingDialog>) {
+                if (s.dialogs)
+                    s.dialogs->openPairingDialog(e.code);
+            }
+        },
+        effect);
 }
 
-double DisplayState::wholeTotal()
+void DisplayState::setConnectionStatus(const std::string &status)
 {
-    return m_totals.wholeTotal(m_cartLines, m_fields.amounts);
+    update([&](DisplayChange &change) { change.fields.connectionStatus = status; });
+}
+
+void DisplayState::pairingSettled(const std::string &code, const std::string &storeId)
+{
+    update([&](DisplayChange &change) {
+        change.fields.pairingCode = code;
+        change.fields.currentStoreId = storeId;
+        change.ask(effect::WriteSetting{"KEY", code});
+        change.ask(effect::OpenPairingDialog{code});
+        if (!storeId.empty())
+            change.ask(effect::ReloadImages{false});
+    });
 }
 
 std::string DisplayState::getTotalQuantity() const
 {
-    return TotalsCalculator::getTotalQuantity(m_cartLines);
+    return TotalsCalculator::getTotalQuantity(m_values.cartLines);
 }
 
 void DisplayState::initState()
@@ -122,13 +129,11 @@ void DisplayState::initState()
             if (self)
                 self->rebuild();
         });
-    // 6. weight listener
+    // 6. weight listener (the cart needs none: every cart change dirties the totals)
     m_weightListenerArmed = true;
     // 7. tray
     if (m_services.lifecycle)
         m_services.lifecycle->initSystemTray();
-    // 8. cart listener
-    m_cartListenerArmed = true;
 }
 
 void DisplayState::dispose()
@@ -145,7 +150,6 @@ void DisplayState::dispose()
         m_services.lifecycle->closeSocket();
     }
     m_weightListenerArmed = false;
-    m_cartListenerArmed = false;
 }
 
 void DisplayState::didChangeAppLifecycleState(Qt::ApplicationState state)
@@ -159,22 +163,11 @@ void DisplayState::didChangeAppLifecycleState(Qt::ApplicationState state)
 void DisplayState::_loadFontConfigFromStorage()
 {
     if (m_services.storage)
-        m_fields.fontOverrides.mergeStored(m_services.storage->read("FONT_CONFIG"));
+        m_values.fields.fontOverrides.mergeStored(m_services.storage->read("FONT_CONFIG"));
 }
 
 void DisplayState::_persistFontConfig()
 {
     if (m_services.storage)
-        m_services.storage->write("FONT_CONFIG", m_fields.fontOverrides.toStored());
-}
-
-void DisplayState::weightListener(double weight)
-{
-    DialogHost *dialogs = m_services.dialogs;
-    if (!dialogs)
-        return;
-    while (dialogs->isDialogOpen())
-        dialogs->closeTopmost();
-    if (weight != 0) // NaN counts as not 0
-        dialogs->openWeightDialog(weight, m_fields.weightPrice);
+        m_services.storage->write("FONT_CONFIG", m_values.fields.fontOverrides.toStored());
 }

@@ -1,80 +1,21 @@
 #pragma once
 
+#include "state/displayaction.h"
+#include "state/displaychange.h"
 #include "state/displayservices.h"
-#include "base/fontoverrides.h"
-#include "orders/promosummary.h"
-#include "orders/ticketobject.h"
-#include "orders/totalscalculator.h"
 
 #include <QObject>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 class SettingsStore;
 
-// Every plain field of the display state, with its initial value.
-struct DisplayFields
-{
-    // cart and totals (the lines themselves are held by the state: they are reactive)
-    OrderAmounts amounts; // discount, surcharge, gratuity
-    PromoSummary promoSummary;
-
-    // payment and alert screen
-    bool showPaymentScreen = false;
-    std::string paymentType;
-    std::optional<std::string> paymentStatusText;
-    std::string paymentMessage;
-    std::string qrData;
-    std::string hostedPaymentUrl;
-    std::string hostedPaymentGateway;
-    std::string hostedPaymentCurrency;
-
-    // identity and connection
-    std::string pairingCode = "123";
-    std::string currentStoreId;
-    std::string connectionStatus = "connecting";
-
-    // promotional images
-    std::string shopLogoUrl;
-    std::string appliedImageStoreId;
-
-    // weighing (currentWeight itself is reactive and held by the state)
-    double weightPrice = 0;
-
-    // logo gestures
-    qint64 lastLogoTapMs = 0;
-    int logoTapCount = 0;
-    bool showLogo = true;
-
-    FontOverrides fontOverrides;
-};
-
-class DisplayState;
-
-// The handle a change gets inside one change-and-rebuild request.
-class DisplayChange
-{
-public:
-    DisplayFields &fields;
-
-    // The reactive cart: any change marks the totals dirty.
-    void clearCart();
-    void appendCart(std::vector<TicketObject> lines);
-    // The reactive weight: notifies the weight listener on the first assignment and on change.
-    void setWeight(double weight);
-    void markTotalsDirty();
-
-private:
-    friend class DisplayState;
-    DisplayChange(DisplayState &state, DisplayFields &fields);
-    DisplayState &m_state;
-};
-
-// The one display state: everything the screen shows and the services it owns. Its fields
-// change only inside update(), which gives exactly one rebuild notification per call.
+// The one display state: everything the screen shows and the services it owns. Its values
+// change only through one change at a time (an action through dispatch(), or update()): the
+// change is stored, rebuildRequested is emitted once, and only then do the effects the change
+// asked for run, so every effect sees the updated state.
 class DisplayState : public QObject
 {
     Q_OBJECT
@@ -91,26 +32,36 @@ public:
     explicit DisplayState(Services services, QObject *parent = nullptr);
     ~DisplayState() override;
 
-    const DisplayFields &fields() const { return m_fields; }
-    const std::vector<TicketObject> &cartLines() const { return m_cartLines; }
-    double currentWeight() const { return m_currentWeight; }
+    const DisplayFields &fields() const { return m_values.fields; }
+    const std::vector<TicketObject> &cartLines() const { return m_values.cartLines; }
+    double currentWeight() const { return m_values.currentWeight; }
     bool attached() const { return m_attached; }
     const Services &services() const { return m_services; }
 
-    // One change-and-rebuild request: runs `change` at once, then notifies one rebuild.
-    // Does nothing and returns false once the state is detached.
+    // Applies one classified action through the reducer; noop changes nothing and signals
+    // nothing. Returns false once the state is detached.
+    bool dispatch(DisplayAction &&action);
+    // One change: runs `change` at once, then signals one rebuild, then runs the effects the
+    // change asked for. Does nothing and returns false once the state is detached.
     bool update(const std::function<void(DisplayChange &)> &change);
     // A rebuild with no field change.
     bool rebuild();
 
-    // Totals, brought up to date when dirty.
-    std::string getTotalSum();
-    std::string getTax();
-    double wholeTotal();
+    // What the link reports and settles.
+    void setConnectionStatus(const std::string &status);
+    // The pairing code is settled and the stored store loaded: shows the code in the pairing
+    // dialog, stores it as "KEY", and loads the store's images when there is one.
+    void pairingSettled(const std::string &code, const std::string &storeId);
+
+    // Totals of the cart and amounts, computed at most once per change however often read.
+    const CartTotals &totals() const { return m_totals.current(m_values.cartLines, m_values.fields.amounts); }
+    std::string getTotalSum() const { return totals().totalSum; }
+    std::string getTax() const { return totals().tax; }
+    double wholeTotal() const { return totals().wholeTotal; }
+    double itemDiscountTotal() const { return totals().itemDiscountTotal; }
     std::string getTotalQuantity() const;
-    double itemDiscountTotal() const { return m_totals.itemDiscountTotal(); }
     bool totalsDirty() const { return m_totals.totalsDirty(); }
-    const TotalsCalculator &totals() const { return m_totals; }
+    int totalsRecomputations() const { return m_totals.recomputations(); }
 
     // Start-up: repository, font overrides, pairing, delayed rebuild, listeners, tray.
     void initState();
@@ -121,7 +72,7 @@ public:
     void didChangeAppLifecycleState(Qt::ApplicationState state);
 
     // Font overrides.
-    double _font(std::string_view key, double base) const { return m_fields.fontOverrides.font(key, base); }
+    double _font(std::string_view key, double base) const { return m_values.fields.fontOverrides.font(key, base); }
     void _loadFontConfigFromStorage();
     void _persistFontConfig();
 
@@ -129,22 +80,20 @@ public:
     int rebuildCount() const { return m_rebuildCount; }
 
 signals:
-    // Emitted once per change-and-rebuild request.
+    // Emitted once per change.
     void rebuildRequested();
 
 private:
-    friend class DisplayChange;
-    void weightListener(double weight);
+    // Signals the stored change, then runs its effects.
+    void commit(DisplayEffects effects);
+    void run(const DisplayEffect &effect);
 
     Services m_services;
-    DisplayFields m_fields;
-    std::vector<TicketObject> m_cartLines;
-    double m_currentWeight = 0.0;
-    bool m_weightAssigned = false;
+    DisplayValues m_values;
     bool m_attached = false;
     bool m_lifecycleObserved = false;
     bool m_weightListenerArmed = false;
-    bool m_cartListenerArmed = false;
-    TotalsCalculator m_totals;
+    // A cache of a pure function of the cart and the amounts, so const readers may fill it.
+    mutable TotalsCalculator m_totals;
     int m_rebuildCount = 0;
 };

@@ -15,12 +15,10 @@ json::value textOrNull(const std::string &text)
 
 } // namespace
 
-json::object displayStateToJson(DisplayState &state)
+json::object displayStateToJson(const DisplayState &state)
 {
-    // The getters bring the cached totals up to date before they are written.
-    state.getTotalSum();
     const DisplayFields &f = state.fields();
-    const TotalsCalculator &totals = state.totals();
+    const CartTotals &totals = state.totals();
 
     json::array lines;
     lines.reserve(state.cartLines().size());
@@ -32,11 +30,11 @@ json::object displayStateToJson(DisplayState &state)
     out["discount"] = f.amounts.discount;
     out["surcharge"] = f.amounts.surcharge;
     out["gratuity"] = f.amounts.gratuity;
-    out["itemDiscountTotal"] = totals.itemDiscountTotal();
+    out["itemDiscountTotal"] = totals.itemDiscountTotal;
     out["promoSummary"] = f.promoSummary.toJson();
-    out["cachedTotalSum"] = totals.cachedTotalSum();
-    out["cachedTax"] = totals.cachedTax();
-    out["cachedWholeTotal"] = totals.cachedWholeTotal();
+    out["cachedTotalSum"] = totals.totalSum;
+    out["cachedTax"] = totals.tax;
+    out["cachedWholeTotal"] = totals.wholeTotal;
     out["totalQuantity"] = state.getTotalQuantity();
     out["showPaymentScreen"] = f.showPaymentScreen;
     out["paymentType"] = textOrNull(f.paymentType);

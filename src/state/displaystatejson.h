@@ -6,5 +6,5 @@
 
 class DisplayState;
 
-// Reads the totals, so a dirty state is brought up to date first.
-boost::json::object displayStateToJson(DisplayState &state);
+// Reads the totals, so a dirty state's cache is brought up to date first.
+boost::json::object displayStateToJson(const DisplayState &state);

@@ -1,4 +1,5 @@
 #include "link/displaychannel.h"
+#include "app/displaywiring.h"
 #include "relay/relayserver.h"
 
 #include "link/linktestsupport.h"
@@ -49,13 +50,13 @@ protected:
         QObject::connect(relay.get(), &RelayServer::clientConnected, relay.get(), [this] { ++connections; });
 
         DisplayState &state = display.state();
-        state.update([](DisplayChange &change) { change.fields.pairingCode = Code; });
         QObject::connect(&state, &DisplayState::rebuildRequested, &state, [this] {
             const QString status = QString::fromStdString(display.state().fields().connectionStatus);
             if (statuses.isEmpty() || statuses.last() != status)
                 statuses.append(status);
         });
-        channel = std::make_unique<DisplayChannel>(state, relay->appUrl(), display.clock);
+        const PairingPorts ports = displayPorts(state);
+        channel = std::make_unique<DisplayChannel>(Code, ports.events, ports.status, relay->appUrl(), display.clock);
         QObject::connect(&channel->socket(), &RelayClient::stateChanged, relay.get(),
                          [this](State s) { states.push_back(s); });
         ASSERT_TRUE(subscribed());

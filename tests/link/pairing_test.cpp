@@ -1,4 +1,5 @@
 #include "link/pairing.h"
+#include "app/displaywiring.h"
 #include "relay/relayserver.h"
 
 #include "link/linktestsupport.h"
@@ -76,7 +77,7 @@ TEST(Pairing, CodeComesFromTheHostThenTheSettingsThenADraw)
             sources.drawCode = [&] { return ++draws, *c.draw; };
         subscriptions.clear();
 
-        LinkService link(display.state(), relay.appUrl(), display.clock, sources);
+        LinkService link(displayPorts(display.state()), relay.appUrl(), display.clock, sources);
         link.initSocket();
 
         const std::string code = display.state().fields().pairingCode;
@@ -118,7 +119,7 @@ TEST(Pairing, FiveSecondCheckClosesTheTopmostDialogOnlyIfOneIsOpen)
         SCOPED_TRACE(c.name);
         HostCode host(QByteArray("31"));
         DisplayFixture display;
-        LinkService link(display.state(), QUrl(QStringLiteral("ws://127.0.0.1:%1/app/key").arg(closedPort())),
+        LinkService link(displayPorts(display.state()), QUrl(QStringLiteral("ws://127.0.0.1:%1/app/key").arg(closedPort())),
                          display.clock);
         link.initSocket();
         ASSERT_EQ(display.dialogs.open, std::vector<std::string>{"pairing"});

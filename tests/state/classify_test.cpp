@@ -1,51 +1,105 @@
 #include "state/displayaction.h"
 
+#include "base/textform.h"
+
 #include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace json = boost::json;
 
 namespace {
 
+json::value optionalText(const std::optional<std::string> &text)
+{
+    return text ? json::value(*text) : json::value(nullptr);
+}
+
+// The data an action carries, as compact JSON (reals in their text form).
+std::string dataText(const DisplayAction &action)
+{
+    json::object out;
+    std::visit(
+        [&out](const auto &a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, action::Font>) {
+                out["font"] = a.sizes.toStored();
+            } else if constexpr (std::is_same_v<A, action::PaymentStatus>) {
+                out["status"] = a.status;
+                out["message"] = a.message;
+                out["type"] = a.type;
+            } else if constexpr (std::is_same_v<A, action::Alert>) {
+                out["alert"] = a.message;
+                out["type"] = a.type;
+            } else if constexpr (std::is_same_v<A, action::Weight>) {
+                out["weight"] = a.weight;
+                out["price"] = a.price;
+            } else if constexpr (std::is_same_v<A, action::HostedPaymentQrShow>) {
+                out["url"] = a.url;
+                out["gateway"] = a.gateway;
+                out["currency"] = a.currency;
+            } else if constexpr (std::is_same_v<A, action::QrShow>) {
+                out["qr"] = a.qr;
+            } else if constexpr (std::is_same_v<A, action::OrdersUpdate>) {
+                json::array ids;
+                for (const TicketObject &line : a.lines)
+                    ids.emplace_back(optionalText(line.id));
+                out["lines"] = std::move(ids);
+                out["discount"] = optionalText(a.discount);
+                out["surcharge"] = optionalText(a.surcharge);
+                out["gratuity"] = optionalText(a.gratuity);
+            }
+        },
+        action.data);
+    return textform::textForm(out);
+}
+
 struct Case
 {
     std::string event;
     DisplayActionType type;
-    std::string payload; // expected payload as compact JSON
+    std::string data; // expected data as compact JSON
 };
 
-TEST(ClassifyEventTest, PriorityKeysAndPayloads)
+TEST(ClassifyEventTest, PriorityKeysAndData)
 {
     using T = DisplayActionType;
     const std::vector<Case> cases = {
         // priority order
         {R"({"status":"Approved","alert":"x"})", T::paymentStatus, R"({"status":"Approved","message":"","type":"Payment"})"},
         {R"({"font":"big","orders":[]})", T::ordersUpdate,
-         R"({"orders":[],"discount":null,"surcharge":null,"gratuity":null,"staff":null})"},
-        {R"({"font":{"itemName":"20"},"status":"x"})", T::font, R"({"font":{"itemName":"20"}})"},
+         R"({"lines":[],"discount":null,"surcharge":null,"gratuity":null})"},
+        {R"({"font":{"itemName":"20"},"status":"x"})", T::font, R"({"font":{"itemName":"20.0"}})"},
+        {R"({"font":{"itemName":"20","itemQty":"x","total":-1,"tax":18.5}})", T::font,
+         R"({"font":{"itemName":"20.0","tax":"18.5"}})"},
         {R"({"status":null,"orders":[]})", T::ordersUpdate,
-         R"({"orders":[],"discount":null,"surcharge":null,"gratuity":null,"staff":null})"},
+         R"({"lines":[],"discount":null,"surcharge":null,"gratuity":null})"},
         {R"({"orders":null,"discount":5,"staff":"Ann"})", T::ordersUpdate,
-         R"({"orders":null,"discount":5,"surcharge":null,"gratuity":null,"staff":"Ann"})"},
+         R"({"lines":[],"discount":"5.00","surcharge":null,"gratuity":null})"},
+        // order lines are read, amounts parsed leniently
+        {R"({"orders":[{"id":"a","count":1,"rateOfDiscount":0,"tempRate":2,"menu":{"name":"Tea","sale_price":2,"cost":0},"modifiers":[]},)"
+         R"({"id":"b","count":2,"rateOfDiscount":0,"tempRate":1,"menu":{"name":"Bun","sale_price":1,"cost":0},"modifiers":[]}],)"
+         R"("discount":"1.5","surcharge":null,"gratuity":"x"})",
+         T::ordersUpdate, R"({"lines":["a","b"],"discount":"1.50","surcharge":null,"gratuity":"0.00"})"},
         // payment status and alert payloads
         {R"({"status":"Approved","message":"Thank you","type":"Card"})", T::paymentStatus,
          R"({"status":"Approved","message":"Thank you","type":"Card"})"},
-        {R"({"status":7,"message":12.5,"type":null})", T::paymentStatus, R"({"status":7,"message":"12.5","type":"Payment"})"},
+        {R"({"status":"7","message":12.5,"type":null})", T::paymentStatus, R"({"status":"7","message":"12.5","type":"Payment"})"},
         {R"({"alert":"Card removed"})", T::alert, R"({"alert":"Card removed","type":"Payment"})"},
-        {R"({"alert":false,"type":3})", T::alert, R"({"alert":false,"type":3})"},
+        {R"({"alert":false,"type":"Card"})", T::alert, R"({"alert":"false","type":"Card"})"},
         // presence rules: any value counts, null does not
         {R"({"image_added":false})", T::imageAdded, "{}"},
         {R"({"image_added":null})", T::noop, "{}"},
         {R"({"clear":false})", T::clear, "{}"},
         // weights
-        {R"({"Weight":" 1.25 ","price":"4.5"})", T::weight, R"({"weight":1.25E0,"price":4.5E0})"},
-        {R"({"Weight":2,"price":-3})", T::weight, R"({"weight":2E0,"price":0E0})"},
-        {R"({"Weight":"heavy"})", T::weight, R"({"weight":0E0,"price":0E0})"},
-        {R"({"Weight":"1e400"})", T::weight, R"({"weight":0E0,"price":0E0})"},
+        {R"({"Weight":" 1.25 ","price":"4.5"})", T::weight, R"({"weight":1.25,"price":4.5})"},
+        {R"({"Weight":2,"price":-3})", T::weight, R"({"weight":2.0,"price":0.0})"},
+        {R"({"Weight":"heavy"})", T::weight, R"({"weight":0.0,"price":0.0})"},
+        {R"({"Weight":"1e400"})", T::weight, R"({"weight":0.0,"price":0.0})"},
         {R"({"weight":2})", T::noop, "{}"},
         {R"({"Status":"Approved"})", T::noop, "{}"},
         // hosted payment QR
@@ -77,9 +131,38 @@ TEST(ClassifyEventTest, PriorityKeysAndPayloads)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.event);
         const DisplayAction action = classifyEvent(json::parse(c.event).as_object());
-        EXPECT_EQ(displayActionTypeName(action.type), displayActionTypeName(c.type));
-        EXPECT_EQ(json::serialize(action.payload), c.payload);
-        EXPECT_EQ(action.clearsPaymentState, c.type == T::ordersUpdate);
+        EXPECT_EQ(displayActionTypeName(action.type()), displayActionTypeName(c.type));
+        EXPECT_EQ(dataText(action), c.data);
+    }
+}
+
+// Classification is where values are checked: a value of the wrong kind is refused with one
+// line naming where it was found.
+TEST(ClassifyEventTest, RefusesValuesOfTheWrongKind)
+{
+    const struct
+    {
+        const char *event;
+        const char *error;
+    } cases[] = {
+        {R"({"status":7,"message":12.5,"type":null})", "paymentStatus.status: expected a string, got int64"},
+        {R"({"status":"Approved","type":5})", "paymentStatus.type: expected a string, got int64"},
+        {R"({"alert":false,"type":3})", "alert.type: expected a string, got int64"},
+        {R"({"orders":"x","discount":9})", "orders: expected a list, got string"},
+        {R"({"orders":{"id":"a"}})", "orders: expected a list, got object"},
+        {R"({"orders":[{"id":"a","count":1,"rateOfDiscount":0,"tempRate":1,"menu":{"name":"Tea","sale_price":"1","cost":0},"modifiers":[]}]})",
+         "orders[0].menu.sale_price: expected a number, got a string"},
+        {R"({"orders":[{"id":"a","count":1,"rateOfDiscount":0,"tempRate":1,"menu":{"name":"Tea","sale_price":1,"cost":0},"modifiers":[]},7]})",
+         "orders[1]: expected an object, got a number"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.event);
+        try {
+            classifyEvent(json::parse(c.event).as_object());
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception &error) {
+            EXPECT_EQ(std::string(error.what()), c.error);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The display state's one door for changes, its start-up and clean-up order, its lifecycle
 // reaction, and its two reactive values (the weight and the cart).
 #include "state/displaystate.h"
+#include "state/customerdisplayevent.h"
 #include "base/settingsstore.h"
 #include "support/fakes.h"
 
@@ -172,7 +173,7 @@ TEST_F(DisplayStateTest, suspendedOrHiddenWritesTheFontOverridesOtherStatesNothi
 TEST_F(DisplayStateTest, totalsAreComputedOncePerChangeHoweverOftenRead)
 {
     start();
-    const auto recomputations = [&] { return state->totals().recomputations(); };
+    const auto recomputations = [&] { return state->totalsRecomputations(); };
     const auto readAll = [&] {
         for (int i = 0; i < 3; ++i) {
             state->getTotalSum();
@@ -294,6 +295,81 @@ TEST_F(DisplayStateTest, weightNotifiesOnFirstAssignmentAndOnChange)
         }
         EXPECT_EQ(log.calls, c.calls);
     }
+}
+
+// Services that write down what the state holds at the moment an effect reaches them.
+class SnapshotServices : public DialogHost, public ImageLoader
+{
+public:
+    SnapshotServices(CallLog &log, const SettingsStore &store) : m_log(log), m_store(store) {}
+    const DisplayState *state = nullptr;
+
+    bool isDialogOpen() const override { return false; }
+    void closeTopmost() override {}
+    void openWeightDialog(double weight, double price) override
+    {
+        m_log.add("openWeightDialog " + std::to_string(weight) + " " + std::to_string(price) + " " + seen());
+    }
+    void openPairingDialog(const std::string &code) override { m_log.add("openPairingDialog " + code + " " + seen()); }
+    void getImages(bool force) override { m_log.add(std::string(force ? "getImages force " : "getImages ") + seen()); }
+
+private:
+    std::string seen() const
+    {
+        const DisplayFields &f = state->fields();
+        return "| weight " + std::to_string(state->currentWeight()) + " store " + f.currentStoreId + " RES_ID "
+               + m_store.readText("RES_ID").value_or("-") + " payment " + (f.showPaymentScreen ? "on" : "off")
+               + " discount " + f.amounts.discount + " message " + f.paymentMessage + " lines "
+               + std::to_string(state->cartLines().size());
+    }
+    CallLog &m_log;
+    const SettingsStore &m_store;
+};
+
+// An effect runs after its whole change is stored and signalled, so it sees the updated state:
+// the image load of a new store sees the cart, its amounts and the payment screen left, not the
+// half-made state between them.
+TEST(DisplayStateEffects, runAfterTheChangeIsStoredAndSignalled)
+{
+    const std::string tea = R"({"id":"a","count":1,"rateOfDiscount":0,"tempRate":2,"menu":{"name":"Tea","sale_price":2,"cost":0},"modifiers":[],"store_id":42})";
+    QTemporaryDir folder;
+    SettingsStore store(folder.path());
+    ASSERT_TRUE(store.load());
+    CallLog log;
+    SnapshotServices services(log, store);
+    ManualScheduler scheduler;
+    DisplayState state({&store, &services, &services, nullptr, &scheduler});
+    services.state = &state;
+    QObject::connect(&state, &DisplayState::rebuildRequested, [&] { log.add("rebuild"); });
+    state.initState();
+
+    const struct
+    {
+        std::string event;
+        Calls calls;
+    } steps[] = {
+        {R"({"status":"Processing","message":"Insert card","type":"Card"})", {"rebuild"}},
+        {R"({"orders":[)" + tea + R"(],"discount":"1"})",
+         {"rebuild", "getImages | weight 0.000000 store 42 RES_ID 42 payment off discount 1.00 message  lines 1"}},
+        {R"({"Weight":1.5,"price":3})",
+         {"rebuild", "openWeightDialog 1.500000 3.000000 | weight 1.500000 store 42 RES_ID 42 payment off discount 1.00 message  lines 1"}},
+        {R"({"alert":"Paper low"})", {"rebuild"}},
+        {R"({"image_added":true})",
+         {"rebuild", "getImages force | weight 1.500000 store 42 RES_ID 42 payment on discount 1.00 message  lines 1"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.event);
+        log.clear();
+        customerDisplayEvent(state, json::parse(step.event).as_object());
+        EXPECT_EQ(log.calls, step.calls);
+    }
+
+    // Pairing goes through the same door: the dialog opens on the settled code and store.
+    log.clear();
+    state.pairingSettled("4821", "7");
+    EXPECT_EQ(log.calls, (Calls{"rebuild", "openPairingDialog 4821 | weight 1.500000 store 7 RES_ID 42 payment on discount 1.00 message  lines 1",
+                                "getImages | weight 1.500000 store 7 RES_ID 42 payment on discount 1.00 message  lines 1"}));
+    EXPECT_EQ(store.readText("KEY"), "4821");
 }
 
 } // namespace

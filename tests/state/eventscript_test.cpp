@@ -228,8 +228,9 @@ TEST_F(ReplayMidSale, rejectedLineLeavesTheStateExactlyAsItWas)
     }
 }
 
-// How many rebuilds each applied event asks for: one per change, two for an orders update (the
-// cart, then the amounts), none for an event that changes nothing.
+// How many rebuilds each applied event asks for: one per event that changes something (an orders
+// update included: its cart and its amounts are one change), none for an event that changes
+// nothing.
 TEST_F(ReplayMidSale, appliedEventsRebuildOncePerChange)
 {
     const struct
@@ -244,9 +245,9 @@ TEST_F(ReplayMidSale, appliedEventsRebuildOncePerChange)
         {R"({"Weight":1.5,"price":3})", 1},
         {R"({"font":{"itemQty":"x"}})", 1},
         {R"({"clear":true})", 1},
-        {R"({"orders":[]})", 2},
-        {R"({"orders":null,"discount":3})", 2},
-        {R"({"orders":[{"id":"x","count":1,"rateOfDiscount":0,"tempRate":1,"menu":{"name":"Tea","sale_price":1,"cost":0},"modifiers":[]}]})", 2},
+        {R"({"orders":[]})", 1},
+        {R"({"orders":null,"discount":3})", 1},
+        {R"({"orders":[{"id":"x","count":1,"rateOfDiscount":0,"tempRate":1,"menu":{"name":"Tea","sale_price":1,"cost":0},"modifiers":[]}]})", 1},
         {R"({"message":"hello"})", 0},
         {R"({"_delay_ms":1500})", 0},
         {R"({"HOSTED_PAYMENT_QR":{"url":"http://pay.example.com","gateway":"G","currency":"USD"}})", 0},

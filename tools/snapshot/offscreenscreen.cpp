@@ -66,7 +66,7 @@ void OffscreenScreen::start()
 
 void OffscreenScreen::setConnectionStatus(const std::string &status)
 {
-    m_state->update([&status](DisplayChange &change) { change.fields.connectionStatus = status; });
+    m_state->setConnectionStatus(status);
 }
 
 bool OffscreenScreen::applyLine(std::string_view line, std::string *error)

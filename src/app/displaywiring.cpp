@@ -1,0 +1,24 @@
+#include "app/displaywiring.h"
+
+#include "base/settingsstore.h"
+#include "state/customerdisplayevent.h"
+#include "state/displaystate.h"
+
+PairingPorts displayPorts(DisplayState &state)
+{
+    SettingsStore *storage = state.services().storage;
+    DialogHost *dialogs = state.services().dialogs;
+    PairingPorts ports;
+    ports.storedCode = [storage]() -> std::optional<std::string> {
+        return storage ? storage->readText("KEY") : std::nullopt;
+    };
+    ports.storedStore = [storage] { return storage ? storage->readText("RES_ID").value_or(std::string()) : std::string(); };
+    ports.settled = [&state](const std::string &code, const std::string &storeId) { state.pairingSettled(code, storeId); };
+    ports.closeTopmostDialog = [dialogs] {
+        if (dialogs && dialogs->isDialogOpen())
+            dialogs->closeTopmost();
+    };
+    ports.events = [&state](boost::json::object &&event) { customerDisplayEvent(state, event); };
+    ports.status = [&state](const std::string &status) { state.setConnectionStatus(status); };
+    return ports;
+}

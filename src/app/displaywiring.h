@@ -1,0 +1,10 @@
+#pragma once
+// How the link reaches the display: its ports and sinks wired to the state and the settings.
+
+#include "link/pairing.h"
+
+class DisplayState;
+
+// Events go through customerDisplayEvent, statuses and the settled pairing code through the
+// state's own methods, the stored code and store come from the state's settings store.
+PairingPorts displayPorts(DisplayState &state);
