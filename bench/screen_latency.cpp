@@ -88,6 +88,12 @@ void BM_FrameToPresented(benchmark::State &state)
     }
     LinkService link(displayPorts(screen->state()), relayThread.relay->appUrl(), screen->scheduler());
     screen->lifecycle().link = &link;
+    // The screen outlives the link: when it is disposed it must not reach a link that is gone.
+    struct Unlink
+    {
+        AppLifecycle &lifecycle;
+        ~Unlink() { lifecycle.link = nullptr; }
+    } unlink{screen->lifecycle()};
     if (!screen->show(kWindow, &error)) {
         state.SkipWithError(qPrintable(error));
         return;

@@ -293,7 +293,7 @@ TEST_F(ScreenModelTest, rebuildsOfOneTurnAreOneRecompute)
     const int requestsBefore = state->rebuildCount();
     customerDisplayEvent(*state, json::parse(kTwoLines).as_object());
     state->update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
-    ASSERT_GE(state->rebuildCount() - requestsBefore, 3) << "the orders update asks twice, the status once";
+    ASSERT_EQ(state->rebuildCount() - requestsBefore, 2) << "the orders update asks once, the status once";
     EXPECT_EQ(model->tiles()->rowCount(), 2) << "reading the rows applies the pending recompute";
     settle();
     EXPECT_EQ(model->rebuildCount(), before + 1);
