@@ -125,6 +125,13 @@ public:
         return ok;
     }
 
+    // True once nothing is pending or being written, false when `deadline` came first.
+    bool waitIdle(std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_until(lock, deadline, [this] { return !m_pending && !m_busy; });
+    }
+
     std::optional<bool> takeResult()
     {
         std::lock_guard lock(m_mutex);
@@ -318,6 +325,16 @@ void SettingsStore::flushNow()
     // Report the background flushes that finished before this one first, in order.
     deliverResults();
     emit flushed(ok);
+}
+
+bool SettingsStore::flushWithin(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (m_flushScheduled) {
+        m_flushScheduled = false;
+        m_writer->submit(boost::json::serialize(m_map));
+    }
+    return m_writer->waitIdle(deadline);
 }
 
 void SettingsStore::deliverResults()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ public:
     // Writes the current map to both files now, after any flush already under way, and drops
     // the flush scheduled for this turn (used on the way out).
     void flushNow();
+    // Hands this turn's changes to the writer and waits until every flush has reached the disk,
+    // but no longer than `limit`: on the way out a hung disk must not keep the program alive.
+    // False when the limit ran out first.
+    bool flushWithin(std::chrono::milliseconds limit);
 
     QString settingsPath() const;
     QString backupPath() const;

@@ -302,6 +302,27 @@ TEST_F(SettingsStoreTest, DestroyingTheStoreKeepsAPendingWrite)
     }
 }
 
+// The way out ends the process right after this call, with the store still alive: whatever
+// was written must be on disk when it returns, scheduled or already handed to the writer.
+TEST_F(SettingsStoreTest, FlushWithinPutsPendingWritesOnDiskBeforeItReturns)
+{
+    for (const bool handedToWriter : {false, true}) {
+        SCOPED_TRACE(handedToWriter ? "handed to the writer" : "still scheduled");
+        QDir(folder()).removeRecursively();
+        auto store = loadedStore();
+        store->write("KEY", "7");
+        // A big map keeps the writer busy for a while.
+        store->write("CUSTOMER_DISPLAY_IMAGE_CATALOG_V1_42", boost::json::string(2 << 20, 'x'));
+        if (handedToWriter)
+            QCoreApplication::processEvents();
+        store->write("FONT_CONFIG", boost::json::object{{"itemName", "22.0"}});
+        ASSERT_TRUE(store->flushWithin(std::chrono::seconds(10)));
+        const std::optional<std::string> onDisk = readFile(store->settingsPath());
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(*onDisk, boost::json::serialize(store->map()));
+    }
+}
+
 TEST_F(SettingsStoreTest, FailedFlushReportsAndKeepsTheMap)
 {
     struct Sabotage
