@@ -13,3 +13,9 @@ void AppLifecycle::closeSocket()
     if (link)
         link->closeSocket();
 }
+
+void AppLifecycle::initSystemTray()
+{
+    if (systemTray)
+        systemTray();
+}

@@ -5,18 +5,21 @@
 
 #include "state/displayservices.h"
 
+#include <functional>
+
 class LinkService;
 
-// Forwards pairing and the channel to the link; the tray, the image repository and the HTTP
-// client are not there yet, so their calls do nothing.
+// Forwards pairing and the channel to the link and the tray set-up to the desktop; the image
+// repository and the HTTP client are not there yet, so their calls do nothing.
 class AppLifecycle : public LifecycleServices
 {
 public:
     LinkService *link = nullptr;
+    std::function<void()> systemTray;
 
     void createImageRepository() override {}
     void initSocket() override;
-    void initSystemTray() override {}
+    void initSystemTray() override;
     void cancelImageRetry() override {}
     void closeHttpClient() override {}
     void closeSocket() override;

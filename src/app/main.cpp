@@ -3,6 +3,9 @@
 #include "app/displaywiring.h"
 #include "base/config.h"
 #include "base/settingsstore.h"
+#include "desktop/leaving.h"
+#include "desktop/singleinstance.h"
+#include "desktop/systemtray.h"
 #include "desktop/windowcontroller.h"
 #include "link/backendsettings.h"
 #include "link/pairing.h"
@@ -39,6 +42,15 @@ int main(int argc, char *argv[])
     // The window's close control is ignored; the program is left from the tray menu.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Before the settings are read: a second start must not touch them.
+    SingleInstance instance(SettingsStore::defaultFolder());
+    if (instance.claim() == SingleInstance::Claim::AlreadyRunning) {
+        const bool asked = instance.askRunningToShow();
+        qInfo().noquote() << (asked ? "Customer Display is already running: asked it to show its window"
+                                    : "Customer Display is already running (it did not answer)");
+        return 0;
+    }
+
     SettingsStore settings(SettingsStore::defaultFolder());
     QString loadError;
     if (!settings.load(&loadError)) {
@@ -73,6 +85,13 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &state, [&state] { state._persistFontConfig(); });
 
     WindowController windowController;
+    windowController.setScreenSetting(qEnvironmentVariable("CUSTOMER_DISPLAY_SCREEN"));
+    QObject::connect(&instance, &SingleInstance::showRequested, &windowController, &WindowController::show);
+    Leaving leaving(settings);
+    leaving.watchSignals();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &leaving, &Leaving::flush);
+    SystemTray tray(state, windowController, scheduler, [&leaving] { leaving.leave(); });
+    lifecycle.systemTray = [&tray] { tray.initSystemTray(); };
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
                      [&windowController](QObject *object, const QUrl &) {

@@ -14,7 +14,12 @@ public:
 
     // Applies the window options; the window stays hidden until show() is called.
     void attach(QWindow *window);
+    // Shows the window and brings it to the front; a full-screen window stays full screen.
     void show();
+    void hide();
+    // The screen that full screen fills, by name or index (see chooseScreen); empty leaves the
+    // window on the screen the system gave it.
+    void setScreenSetting(const QString &setting) { m_screenSetting = setting; }
 
     Q_INVOKABLE void setFullScreen(bool on);
     Q_INVOKABLE void toggleFullScreen();
@@ -26,5 +31,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void moveToChosenScreen();
+
     QPointer<QWindow> m_window;
+    QString m_screenSetting;
 };
