@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-dev test-asan bench clean
+.PHONY: all setup build run test test-dev test-asan bench package clean
 
 all: build
 
@@ -29,6 +29,12 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
+
+# The Debian package of the release build, in build/release (README: Installing).
+package: setup
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target customer-display
+	cd build/release && cpack -G DEB
 
 bench:
 	cmake --preset release
