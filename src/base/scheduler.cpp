@@ -11,5 +11,7 @@ qint64 QtScheduler::nowMs() const
 
 void QtScheduler::singleShot(int ms, std::function<void()> task)
 {
-    QTimer::singleShot(ms, QCoreApplication::instance(), std::move(task));
+    // The waits that go through here are timed to the millisecond (backoff, pings, the rebuild
+    // and the pairing dialog's close); a coarse timer may fire 5 % early.
+    QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), std::move(task));
 }

@@ -156,7 +156,9 @@ void DisplayState::didChangeAppLifecycleState(Qt::ApplicationState state)
 {
     if (!m_lifecycleObserved)
         return;
-    if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden)
+    // Qt reports the "paused" state as Suspended; "detached" is the way out (aboutToQuit).
+    // Hidden is a state of its own in which nothing is written.
+    if (state == Qt::ApplicationSuspended)
         _persistFontConfig();
 }
 

@@ -141,7 +141,7 @@ TEST_F(DisplayStateTest, disposeReleasesInOrderAndNothingRebuildsAfterwards)
     EXPECT_EQ(log.calls.size(), 3u);
 }
 
-TEST_F(DisplayStateTest, suspendedOrHiddenWritesTheFontOverridesOtherStatesNothing)
+TEST_F(DisplayStateTest, suspendedWritesTheFontOverridesOtherStatesNothing)
 {
     start();
     state->update([](DisplayChange &change) { change.fields.fontOverrides.set("itemName", 18); });
@@ -153,7 +153,7 @@ TEST_F(DisplayStateTest, suspendedOrHiddenWritesTheFontOverridesOtherStatesNothi
         {Qt::ApplicationActive, false},
         {Qt::ApplicationInactive, false},
         {Qt::ApplicationSuspended, true},
-        {Qt::ApplicationHidden, true},
+        {Qt::ApplicationHidden, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.state));
