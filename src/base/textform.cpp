@@ -1,5 +1,7 @@
 #include "base/textform.h"
 
+#include "base/whitespace.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -247,11 +249,6 @@ void appendJson(std::string &out, const boost::json::value &value)
     }
 }
 
-constexpr bool isAsciiSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 constexpr bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -285,10 +282,7 @@ std::string formatFixed(double value, int decimals)
 
 std::optional<double> parseDecimal(std::string_view text)
 {
-    while (!text.empty() && isAsciiSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isAsciiSpace(text.back()))
-        text.remove_suffix(1);
+    text = trimWhiteSpace(text);
     if (text == "NaN")
         return std::numeric_limits<double>::quiet_NaN();
 

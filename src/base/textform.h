@@ -34,7 +34,7 @@ std::string realText(double value);
 // "-Infinity".
 std::string formatFixed(double value, int decimals);
 
-// Lenient decimal parse: surrounding ASCII white space is ignored, then an optional sign,
+// Lenient decimal parse: surrounding white space (trimWhiteSpace: ASCII and Unicode) is ignored, then an optional sign,
 // digits with an optional fraction (".5" and "5." are accepted) and an optional exponent
 // ("1e3", "1E-3", "1e+3"). Returns nothing when the text is not such a number ("", "1,5",
 // "0x10", "1e", "5abc"). "NaN", "Infinity" and "-Infinity" (the texts formatFixed writes)

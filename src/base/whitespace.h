@@ -1,5 +1,5 @@
 #pragma once
-// Trimming of white space in names and descriptions that the POS sends.
+// The one trimming rule for every text the POS sends: names, descriptions, amounts, numbers.
 
 #include <string_view>
 

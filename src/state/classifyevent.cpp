@@ -1,6 +1,7 @@
 #include "state/displayaction.h"
 
 #include "base/textform.h"
+#include "base/whitespace.h"
 
 #include <QUrl>
 
@@ -46,15 +47,7 @@ std::string trimmedTextForm(const json::value *value)
 {
     if (!value || value->is_null())
         return {};
-    std::string text = textform::textForm(*value);
-    const auto isSpace = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && isSpace(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    return text.substr(begin, end - begin);
+    return std::string(trimWhiteSpace(textform::textForm(*value)));
 }
 
 bool isCurrencyCode(const std::string &code)

@@ -269,6 +269,8 @@ TEST(ParseDecimal, AcceptedForms)
         {"5", 5.0},
         {"  5  ", 5.0},
         {"\t\r\n\f\v12.50\n", 12.5},
+        // Unicode white space trims as in names: no-break, em and ideographic spaces.
+        {"\xc2\xa0" "5\xe2\x80\x83\xe3\x80\x80", 5.0},
         {"+5", 5.0},
         {"-5", -5.0},
         {"-0", -0.0},
@@ -310,7 +312,7 @@ TEST(ParseDecimal, RejectedForms)
     const std::vector<std::string> cases = {
         "", "   ", "abc", "1,5", "1 000", "0x10", "1e", "1e+", "e5", ".", ".e5", "+", "-",
         "--5", "+-5", "5abc", "1.2.3", "inf", "nan", "infinity", "-NaN", "Infinity5",
-        std::string("5\0", 2), "\xc2\xa0" "5", "\xef\xbc\x91",
+        std::string("5\0", 2), "5\xc2\xa0" "0", "\xef\xbc\x91",
     };
     for (const auto &text : cases) {
         SCOPED_TRACE("\"" + text + "\"");

@@ -97,6 +97,8 @@ TEST(ClassifyEventTest, PriorityKeysAndData)
         {R"({"clear":false})", T::clear, "{}"},
         // weights
         {R"({"Weight":" 1.25 ","price":"4.5"})", T::weight, R"({"weight":1.25,"price":4.5})"},
+        // No-break and ideographic spaces trim like ASCII ones.
+        {R"({"Weight":"\u00a01.25\u00a0","price":"\u30004.5"})", T::weight, R"({"weight":1.25,"price":4.5})"},
         {R"({"Weight":2,"price":-3})", T::weight, R"({"weight":2.0,"price":0.0})"},
         {R"({"Weight":"heavy"})", T::weight, R"({"weight":0.0,"price":0.0})"},
         {R"({"Weight":"1e400"})", T::weight, R"({"weight":0.0,"price":0.0})"},
@@ -104,6 +106,8 @@ TEST(ClassifyEventTest, PriorityKeysAndData)
         {R"({"Status":"Approved"})", T::noop, "{}"},
         // hosted payment QR
         {R"({"HOSTED_PAYMENT_QR":{"url":"  https://pay.example.com/p/1 ","gateway":" Acme ","currency":"nzd"}})",
+         T::hostedPaymentQrShow, R"({"url":"https://pay.example.com/p/1","gateway":"Acme","currency":"NZD"})"},
+        {R"({"HOSTED_PAYMENT_QR":{"url":"\u00a0https://pay.example.com/p/1\u2003","gateway":"\u00a0Acme","currency":"nzd\u3000"}})",
          T::hostedPaymentQrShow, R"({"url":"https://pay.example.com/p/1","gateway":"Acme","currency":"NZD"})"},
         {R"({"HOSTED_PAYMENT_QR":{"url":"HTTPS://pay.example.com","gateway":"g","currency":"USD"}})",
          T::hostedPaymentQrShow, R"({"url":"HTTPS://pay.example.com","gateway":"g","currency":"USD"})"},
