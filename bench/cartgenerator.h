@@ -3,6 +3,7 @@
 // discounted), kitchen notes, voided lines, combo batches on promotion, tags, line discounts,
 // order metadata and an automatic fee line at the end, with the reals a POS writes.
 
+#include "base/jsonparse.h"
 #include "base/textform.h"
 
 #include <boost/json.hpp>
@@ -68,10 +69,10 @@ inline boost::json::object ticketLine(std::mt19937 &random, int index, int lines
     std::snprintf(id, sizeof id, "9b2f61c4-7d1e-4a8b-b3c5-%012d", index);
     line["id"] = id;
     if (index == lines - 1) {
-        line["order_meta"] = json::parse(
+        line["order_meta"] = parseJson(
             R"({"order_fee":{"type":"percent","rate":5,"description":"Service fee 5%"},"source":"pos"})");
     } else if (index % 10 == 3) {
-        line["order_meta"] = json::parse(R"({"source":"pos","seat":4,"course":"main"})");
+        line["order_meta"] = parseJson(R"({"source":"pos","seat":4,"course":"main"})");
     }
     line["count"] = index % 11 == 0 ? json::value(0.5) : json::value(1 + index % 3);
     line["voidItem"] = index % 17 == 5 ? 1 : 0;

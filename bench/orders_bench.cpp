@@ -1,6 +1,7 @@
 // Cost of one orders update: parsing the frame's JSON, reading the ticket lines, pricing the
 // combo batches, the promotion summary and the totals.
 #include "cartgenerator.h"
+#include "base/jsonparse.h"
 #include "orders/combos.h"
 #include "orders/promosummary.h"
 #include "orders/ticketobject.h"
@@ -29,7 +30,7 @@ void BM_ordersUpdate(benchmark::State &state)
     TotalsCalculator totals;
     for (auto _ : state) {
         json::monotonic_resource resource;
-        const json::value update = json::parse(text, &resource);
+        const json::value update = parseJson(text, &resource);
         std::vector<TicketObject> lines = readTicketLines(update.at("orders"));
         applyComboBatchPrices(lines);
         PromoSummary promotions = calculatePromoSummary(lines);
@@ -52,18 +53,30 @@ void BM_parseOnly(benchmark::State &state)
     const std::string &text = updateText();
     for (auto _ : state) {
         json::monotonic_resource resource;
-        benchmark::DoNotOptimize(json::parse(text, &resource));
+        benchmark::DoNotOptimize(parseJson(text, &resource));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_parseOnly)->Unit(benchmark::kMicrosecond);
+
+// Boost.JSON's own reader (reals to the nearest double only mostly), for comparison.
+void BM_parseOnlyBoostReader(benchmark::State &state)
+{
+    const std::string &text = updateText();
+    for (auto _ : state) {
+        json::monotonic_resource resource;
+        benchmark::DoNotOptimize(json::parse(text, &resource));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_parseOnlyBoostReader)->Unit(benchmark::kMicrosecond);
 
 // The same parse on the default heap, for comparison.
 void BM_parseOnlyHeap(benchmark::State &state)
 {
     const std::string &text = updateText();
     for (auto _ : state)
-        benchmark::DoNotOptimize(json::parse(text));
+        benchmark::DoNotOptimize(parseJson(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_parseOnlyHeap)->Unit(benchmark::kMicrosecond);
@@ -71,7 +84,7 @@ BENCHMARK(BM_parseOnlyHeap)->Unit(benchmark::kMicrosecond);
 // Reading the records from an already parsed update.
 void BM_recordsOnly(benchmark::State &state)
 {
-    const json::value update = json::parse(updateText());
+    const json::value update = parseJson(updateText());
     const json::value &orders = update.at("orders");
     for (auto _ : state)
         benchmark::DoNotOptimize(readTicketLines(orders));
@@ -81,7 +94,7 @@ BENCHMARK(BM_recordsOnly)->Unit(benchmark::kMicrosecond);
 // Combo prices, promotion summary and totals on records already read.
 void BM_pricingOnly(benchmark::State &state)
 {
-    std::vector<TicketObject> lines = readTicketLines(json::parse(updateText()).at("orders"));
+    std::vector<TicketObject> lines = readTicketLines(parseJson(updateText()).at("orders"));
     const OrderAmounts amounts{"2.00", "0.50", "1.00"};
     TotalsCalculator totals;
     for (auto _ : state) {

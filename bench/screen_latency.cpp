@@ -49,7 +49,7 @@ constexpr int kGapMs = 100;
 // the network.
 QByteArray ordersUpdate(int event)
 {
-    json::value update = json::parse(cartgen::ordersUpdateText(kCartLines, unsigned(event)));
+    json::value update = parseJson(cartgen::ordersUpdateText(kCartLines, unsigned(event)));
     json::array &orders = update.as_object()["orders"].as_array();
     for (json::value &line : orders)
         line.as_object()["menu"].as_object()["photo"] = nullptr;

@@ -1,4 +1,5 @@
 // Cost of the text-form helpers that every view rebuild runs for every cart line.
+#include "base/jsonparse.h"
 #include "base/textform.h"
 
 #include <benchmark/benchmark.h>
@@ -90,7 +91,7 @@ BENCHMARK(BM_textFormScalars);
 
 void BM_textFormObject(benchmark::State &state)
 {
-    const auto value = boost::json::parse(
+    const auto value = parseJson(
         R"({"tag_name": "Vegan", "qty": 2, "price": 4.5, "rate": 0.15, "ok": true,
             "mods": [{"name": "Oat milk", "price": 0.8}, {"name": "Extra shot", "price": 1.0}]})");
     for (auto _ : state) {

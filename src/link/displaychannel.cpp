@@ -1,7 +1,8 @@
 #include "link/displaychannel.h"
 
+#include "base/jsonparse.h"
+
 #include <boost/json/monotonic_resource.hpp>
-#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <QDebug>
@@ -83,11 +84,11 @@ void DisplayChannel::onText(const QString &text)
 {
     try {
         const QByteArray utf8 = text.toUtf8();
-        json::error_code error;
+        std::error_code error;
         // One buffer per frame: the records copy what they keep, so it can go with the frame.
         json::monotonic_resource frameMemory;
         json::value value =
-            json::parse(std::string_view(utf8.constData(), std::size_t(utf8.size())), error, &frameMemory);
+            parseJson(std::string_view(utf8.constData(), std::size_t(utf8.size())), error, &frameMemory);
         if (error)
             throw std::runtime_error("frame is not JSON: " + error.message());
         if (!value.is_object())

@@ -1,11 +1,11 @@
 #include "orders/ticketobject.h"
 
+#include "base/jsonparse.h"
 #include "base/textform.h"
 #include "base/jsonmembers.h"
 #include "base/whitespace.h"
 
 #include <boost/json/monotonic_resource.hpp>
-#include <boost/json/parse.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -237,8 +237,8 @@ const json::object *orderFee(const std::optional<std::string> &orderMeta, json::
 {
     if (!orderMeta)
         return nullptr; // the empty text never decodes
-    json::error_code error;
-    decoded = json::parse(*orderMeta, error, decoded.storage());
+    std::error_code error;
+    decoded = parseJson(*orderMeta, error, decoded.storage());
     if (error)
         return nullptr;
     const json::object *meta = decoded.if_object();

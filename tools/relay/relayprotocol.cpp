@@ -1,6 +1,7 @@
 #include "relay/relayprotocol.h"
 
-#include <boost/json/parse.hpp>
+#include "base/jsonparse.h"
+
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
@@ -44,9 +45,8 @@ std::optional<boost::json::object> parseObject(QByteArrayView text, QString *err
     boost::json::parse_options options;
     // Deep enough for any order a POS sends, shallow enough to keep a hostile body cheap.
     options.max_depth = 64;
-    boost::json::error_code ec;
-    boost::json::value value = boost::json::parse(
-        boost::json::string_view(text.data(), std::size_t(text.size())), ec, {}, options);
+    std::error_code ec;
+    boost::json::value value = parseJson(std::string_view(text.data(), std::size_t(text.size())), ec, {}, options);
     if (ec) {
         if (error)
             *error = QStringLiteral("not valid JSON (%1)").arg(QString::fromStdString(ec.message()));

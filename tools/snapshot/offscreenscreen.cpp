@@ -1,13 +1,13 @@
 #include "offscreenscreen.h"
 
 #include "state/displaystate.h"
+#include "base/jsonparse.h"
 #include "base/settingsstore.h"
 #include "state/customerdisplayevent.h"
 #include "screens/screenmodel.h"
 #include "screens/screenui.h"
 #include "readinput.h"
 
-#include <boost/json/parse.hpp>
 
 #include <QEventLoop>
 #include <QQmlComponent>
@@ -79,8 +79,8 @@ bool OffscreenScreen::applyLine(std::string_view line, std::string *error)
             *error = std::move(why);
         return false;
     };
-    json::error_code parseError;
-    json::value event = json::parse(text, parseError);
+    std::error_code parseError;
+    json::value event = parseJson(text, parseError);
     if (parseError)
         return reject("not JSON: " + parseError.message());
     if (!event.is_object())
