@@ -3,14 +3,17 @@
 // it (binding the store, pricing the combos, the promotion summary, its one rebuild request),
 // and reading the totals once as the cart panels do.
 #include "cartgenerator.h"
+#include "base/jsonparse.h"
 
 #include "state/displaystate.h"
 #include "state/customerdisplayevent.h"
+#include "base/settingsstore.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <string>
@@ -58,7 +61,7 @@ void readTotals(const DisplayState &state)
 void handleFrame(DisplayState &state, const std::string &text)
 {
     json::monotonic_resource resource;
-    json::value event = json::parse(text, &resource);
+    json::value event = parseJson(text, &resource);
     customerDisplayEvent(state, std::move(event.as_object()));
     readTotals(state);
 }
@@ -95,7 +98,7 @@ void BM_parts_parse(benchmark::State &bench)
     const std::string &text = updateText();
     for (auto _ : bench) {
         json::monotonic_resource resource;
-        benchmark::DoNotOptimize(json::parse(text, &resource));
+        benchmark::DoNotOptimize(parseJson(text, &resource));
     }
 }
 BENCHMARK(BM_parts_parse)->Unit(benchmark::kMicrosecond);
@@ -103,7 +106,7 @@ BENCHMARK(BM_parts_parse)->Unit(benchmark::kMicrosecond);
 // Classifying a parsed event: reading its 100 lines and its amounts into the typed action.
 void BM_parts_classify(benchmark::State &bench)
 {
-    const json::value event = json::parse(updateText());
+    const json::value event = parseJson(updateText());
     for (auto _ : bench)
         benchmark::DoNotOptimize(classifyEvent(event.as_object()));
 }
@@ -113,7 +116,7 @@ BENCHMARK(BM_parts_classify)->Unit(benchmark::kMicrosecond);
 // rebuild request. The action is copied outside the timed region on every iteration.
 void BM_parts_dispatch(benchmark::State &bench)
 {
-    const DisplayAction classified = classifyEvent(json::parse(updateText()).as_object());
+    const DisplayAction classified = classifyEvent(parseJson(updateText()).as_object());
     Display display;
     display.state.dispatch(DisplayAction(classified));
     for (auto _ : bench) {
@@ -135,6 +138,78 @@ void BM_parts_totals(benchmark::State &bench)
     }
 }
 BENCHMARK(BM_parts_totals)->Unit(benchmark::kMicrosecond);
+
+// Hostile sizes. A font event with `n` distinct keys: the table keeps the role keys and a few
+// others, so the time grows with the event's size only.
+std::string fontEventText(int keys)
+{
+    json::object sizes;
+    sizes.reserve(std::size_t(keys));
+    for (int i = 0; i < keys; ++i)
+        sizes.emplace("role" + std::to_string(i), 12 + i % 7);
+    return json::serialize(json::object{{"font", std::move(sizes)}});
+}
+
+void BM_hostileFontEvent(benchmark::State &bench)
+{
+    const std::string text = fontEventText(int(bench.range(0)));
+    for (auto _ : bench) {
+        Display display;
+        handleFrame(display.state, text);
+        benchmark::DoNotOptimize(display.state.fields().fontOverrides.size());
+    }
+    bench.SetComplexityN(bench.range(0));
+}
+BENCHMARK(BM_hostileFontEvent)->Arg(25'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// An orders update whose every line names a promotion of its own.
+void BM_distinctPromotions(benchmark::State &bench)
+{
+    const std::string line =
+        R"({"id":"p","count":1,"rateOfDiscount":10,"tempRate":2.5,"menu":{"name":"Tea","sale_price":2.5,"cost":1},"modifiers":[])";
+    std::string text = R"({"orders":[)";
+    for (int i = 0; i < bench.range(0); ++i) {
+        const std::string n = std::to_string(i);
+        text += (i ? "," : "") + line + R"(,"promoId":"P)" + n + R"(","promo_name":"Promotion )" + n + "\"}";
+    }
+    text += "]}";
+    for (auto _ : bench) {
+        Display display;
+        handleFrame(display.state, text);
+        benchmark::DoNotOptimize(display.state.fields().promoSummary.size());
+    }
+    bench.SetComplexityN(bench.range(0));
+}
+BENCHMARK(BM_distinctPromotions)->Arg(15'000)->Arg(60'000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A start of the display from its settings file, clean or after the hostile font event was
+// applied (and its table saved) in the run before.
+void BM_startAfterFontEvent(benchmark::State &bench)
+{
+    QTemporaryDir folder;
+    {
+        SettingsStore store(folder.path());
+        store.load();
+        if (bench.range(0) > 0) {
+            NoImages images;
+            StillScheduler scheduler;
+            DisplayState state(DisplayState::Services{&store, nullptr, &images, nullptr, &scheduler});
+            state.initState();
+            handleFrame(state, fontEventText(int(bench.range(0))));
+        }
+        store.flushNow();
+    }
+    for (auto _ : bench) {
+        SettingsStore store(folder.path());
+        store.load();
+        NoImages images;
+        StillScheduler scheduler;
+        DisplayState state(DisplayState::Services{&store, nullptr, &images, nullptr, &scheduler});
+        state.initState();
+        benchmark::DoNotOptimize(state.fields().fontOverrides.size());
+    }
+}
+BENCHMARK(BM_startAfterFontEvent)->Arg(0)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -18,19 +18,17 @@ json::object PromoEntry::toJson() const
 
 const PromoEntry *PromoSummary::find(std::string_view name) const
 {
-    const auto item = std::find_if(m_items.begin(), m_items.end(),
-                                   [&](const Item &candidate) { return candidate.first == name; });
-    return item == m_items.end() ? nullptr : &item->second;
+    const auto found = m_index.find(name);
+    return found == m_index.end() ? nullptr : &m_items[found->second].second;
 }
 
 void PromoSummary::insertOrAssign(std::string name, const PromoEntry &entry)
 {
-    const auto item = std::find_if(m_items.begin(), m_items.end(),
-                                   [&](const Item &candidate) { return candidate.first == name; });
-    if (item != m_items.end())
-        item->second = entry;
-    else
+    const auto [found, inserted] = m_index.try_emplace(name, m_items.size());
+    if (inserted)
         m_items.emplace_back(std::move(name), entry);
+    else
+        m_items[found->second].second = entry;
 }
 
 json::object PromoSummary::toJson() const

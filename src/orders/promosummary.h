@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,7 +28,7 @@ struct PromoEntry
 };
 
 // Promotion entries by name, in insertion order. Assigning to a name already present replaces
-// its entry in place. Lookups are linear: a cart carries a handful of promotions.
+// its entry in place. A hash index finds names, so a cart with many promotions costs linear time.
 class PromoSummary
 {
 public:
@@ -44,10 +46,18 @@ public:
     // Name to entry object, in order.
     boost::json::object toJson() const;
 
-    friend bool operator==(const PromoSummary &, const PromoSummary &) = default;
+    friend bool operator==(const PromoSummary &a, const PromoSummary &b) { return a.m_items == b.m_items; }
 
 private:
+    struct NameHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+
     std::vector<Item> m_items;
+    // Name to its place in m_items.
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> m_index;
 };
 
 // Groups the lines that carry a promoId by promotion (in order of first appearance) and, inside

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +59,45 @@ TEST(FontOverrides, mergeTakesUsableSizesAndKeepsTheRest)
         EXPECT_EQ(overrides.merge(json::parse(c.sizes).as_object()), c.taken);
         EXPECT_EQ(items(overrides), c.after);
     }
+}
+
+// A hostile event with very many keys: every role key keeps its place, other keys only up to
+// the margin, later values for kept keys still apply, and what is dropped is logged once.
+TEST(FontOverrides, keepsEveryRoleKeyAndABoundedNumberOfOthers)
+{
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) { lines << line; });
+
+    json::object sizes;
+    for (int i = 0; i < 1000; ++i)
+        sizes.emplace("other" + std::to_string(i), 20);
+    for (const std::string_view role : kFontRoleKeys)
+        sizes.emplace(role, 14);
+    FontOverrides overrides;
+    EXPECT_EQ(overrides.merge(sizes), int(FontOverrides::kMaxOtherKeys + kFontRoleKeys.size()));
+    EXPECT_EQ(overrides.size(), FontOverrides::kMaxOtherKeys + kFontRoleKeys.size());
+    for (const std::string_view role : kFontRoleKeys)
+        EXPECT_EQ(overrides.font(role, 0), 14) << role;
+    EXPECT_EQ(overrides.font("other31", 0), 20);
+    EXPECT_EQ(overrides.font("other32", 0), 0) << "past the margin";
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].toStdString(), "font sizes: 968 keys dropped (the first \"other32\"): no text role uses them "
+                                      "and 32 such keys are kept already");
+
+    // Full, the table still takes new values for the keys it keeps.
+    EXPECT_EQ(overrides.merge(json::parse(R"({"other5":9,"itemName":30,"other999":9})").as_object()), 2);
+    EXPECT_EQ(overrides.font("other5", 0), 9);
+    EXPECT_EQ(overrides.font("itemName", 0), 30);
+    EXPECT_EQ(overrides.size(), FontOverrides::kMaxOtherKeys + kFontRoleKeys.size());
+
+    // What is stored reads back to the same table, within the same bound.
+    FontOverrides reloaded;
+    const json::value stored = overrides.toStored();
+    reloaded.mergeStored(&stored);
+    EXPECT_EQ(reloaded, overrides);
+    qInstallMessageHandler(previous);
 }
 
 TEST(FontOverrides, storedFormIsTheShortestDecimalTextInOrder)
