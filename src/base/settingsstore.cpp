@@ -1,8 +1,10 @@
 #include "base/settingsstore.h"
 
 #include "base/foldersync.h"
+#include "base/jsonparse.h"
+#include "base/storefile.h"
+#include "base/utf8.h"
 
-#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <QByteArray>
@@ -14,6 +16,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,18 +27,59 @@
 
 namespace {
 
-std::optional<boost::json::object> parseObject(const QByteArray &bytes)
+namespace json = boost::json;
+
+// What in `value` a file could not give back (the serializer writes a non-finite number as
+// "Infinity" or "NaN", which no JSON reader takes), or nothing.
+std::optional<std::string> unstorable(const json::value &value)
 {
-    boost::json::parse_options options;
+    switch (value.kind()) {
+    case json::kind::string:
+        if (!isValidUtf8(value.get_string()))
+            return "a text that is not valid UTF-8";
+        return std::nullopt;
+    case json::kind::double_:
+        if (!std::isfinite(value.get_double()))
+            return "a number that is not finite";
+        return std::nullopt;
+    case json::kind::array:
+        for (const json::value &element : value.get_array()) {
+            if (auto problem = unstorable(element))
+                return problem;
+        }
+        return std::nullopt;
+    case json::kind::object:
+        for (const auto &member : value.get_object()) {
+            if (!isValidUtf8(member.key()))
+                return "a key that is not valid UTF-8";
+            if (auto problem = unstorable(member.value()))
+                return problem;
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A JSON object that the store could write back as it is, or nothing.
+std::optional<json::object> parseObject(const QByteArray &bytes)
+{
+    json::parse_options options;
     // Our own values may nest deeper than the parser's default allows; refusing them would
     // throw the whole map away.
     options.max_depth = 512;
-    boost::system::error_code ec;
-    boost::json::value value = boost::json::parse(
-        boost::json::string_view(bytes.constData(), std::size_t(bytes.size())), ec, {}, options);
-    if (ec || !value.is_object())
+    std::error_code ec;
+    json::value value = parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), ec, {}, options);
+    // "1e400" reads as an infinity, which could not be written back.
+    if (ec || !value.is_object() || unstorable(value))
         return std::nullopt;
-    return std::move(value.as_object());
+    return std::move(value.get_object());
+}
+
+// Bytes of `"key":value` in the compact JSON of the map.
+qint64 memberBytes(std::string_view key, const json::value &value)
+{
+    return qint64(json::serialize(json::string(key)).size() + 1 + json::serialize(value).size());
 }
 
 // Replaces `path` as a whole: a reader sees either the old or the new content, never a mix.
@@ -59,16 +104,30 @@ bool replaceFile(const QString &path, const std::string &bytes, QString *error)
     return true;
 }
 
-// One flush: the settings file first, then the backup. Both are attempted even when the first
-// fails, so that the freshest map reaches whichever file can take it.
+// One flush: the settings file first, then the backup. Replaced whole, both are attempted even
+// when the first fails, so that the freshest map reaches whichever file can take it. In a folder
+// that takes no new files (read-only, its files writable) nothing can be replaced by a rename:
+// the files are then rewritten in place, and the backup only after the settings file was, so
+// that one of them always holds a whole map.
 bool writeBoth(const QString &folder, const QString &settings, const QString &backup,
-               const std::string &bytes)
+               const std::string &bytes, std::atomic<bool> &inPlaceLogged)
 {
     QDir().mkpath(folder);
+    const bool inPlace = QFileInfo(folder).isDir() && !folderTakesNewFiles(folder);
+    if (inPlace && !inPlaceLogged.exchange(true))
+        qInfo().noquote() << "settings folder" << folder << "takes no new files: the settings are rewritten in place";
+    const QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    const auto write = [&](const QString &path, QString *error) {
+        return inPlace ? rewriteInPlace(path, data, error) : replaceFile(path, bytes, error);
+    };
     QString settingsError;
     QString backupError;
-    const bool settingsOk = replaceFile(settings, bytes, &settingsError);
-    const bool backupOk = replaceFile(backup, bytes, &backupError);
+    const bool settingsOk = write(settings, &settingsError);
+    bool backupOk = false;
+    if (inPlace && !settingsOk)
+        backupError = QStringLiteral("%1: kept as it was").arg(backup);
+    else
+        backupOk = write(backup, &backupError);
     if (settingsOk && backupOk)
         return true;
     QStringList reasons;
@@ -117,7 +176,7 @@ public:
         m_changed.wait(lock, [this] { return !m_busy; });
         m_busy = true;
         lock.unlock();
-        const bool ok = writeBoth(m_folder, m_settings, m_backup, bytes);
+        const bool ok = writeBoth(m_folder, m_settings, m_backup, bytes, m_inPlaceLogged);
         lock.lock();
         m_busy = false;
         lock.unlock();
@@ -166,7 +225,7 @@ private:
             m_pending.reset();
             m_busy = true;
             lock.unlock();
-            const bool ok = writeBoth(m_folder, m_settings, m_backup, bytes);
+            const bool ok = writeBoth(m_folder, m_settings, m_backup, bytes, m_inPlaceLogged);
             lock.lock();
             m_busy = false;
             m_results.push_back(ok);
@@ -181,6 +240,7 @@ private:
     const QString m_settings;
     const QString m_backup;
     const std::function<void()> m_resultReady;
+    std::atomic<bool> m_inPlaceLogged = false;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -236,40 +296,42 @@ bool SettingsStore::load(QString *error)
     };
 
     m_map = {};
+    m_encodedBytes = 2;
     if (m_folder.isEmpty())
         return fail(QStringLiteral("no folder for the settings"));
     if (!QDir().mkpath(m_folder))
         return fail(QStringLiteral("cannot create the folder %1").arg(m_folder));
 
-    // Opening for writing as well proves that flushes will be able to replace the file. The
-    // handle is not kept: every flush replaces the file with a new one.
-    QFile settings(settingsPath());
-    if (!settings.open(QIODevice::ReadWrite))
-        return fail(QStringLiteral("cannot open %1: %2").arg(settings.fileName(), settings.errorString()));
-    const QByteArray content = settings.readAll();
-    // A read error must not pass for an empty file, which would be overwritten with "{}".
-    if (settings.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("cannot read %1: %2").arg(settings.fileName(), settings.errorString()));
-    settings.close();
-
-    if (!content.isEmpty()) {
-        if (auto object = parseObject(content)) {
+    // The handle is not kept: every flush replaces the file with a new one.
+    const StoreFileRead settings = readStoreFile(settingsPath(), maxFileBytes);
+    if (settings.status == StoreFileRead::Status::Missing) {
+        // A removed settings file starts the display afresh (it pairs anew); the backup follows.
+        flushNow();
+        return true;
+    }
+    if (settings.status == StoreFileRead::Status::Read && !settings.bytes.isEmpty()) {
+        if (auto object = parseObject(settings.bytes)) {
             m_map = std::move(*object);
+            m_encodedBytes = qint64(json::serialize(m_map).size());
             return true;
         }
     }
 
-    // The settings file is new or damaged: take the backup when it holds an object, else start
-    // empty. An empty settings file next to a good backup is what an interrupted in-place write
-    // of an older version leaves behind, so the backup is not thrown away in that case either.
-    QFile backup(backupPath());
-    if (backup.open(QIODevice::ReadOnly)) {
-        const QByteArray backupContent = backup.readAll();
-        if (!backupContent.isEmpty()) {
-            if (auto object = parseObject(backupContent))
-                m_map = std::move(*object);
-        }
+    // The settings file is empty or damaged: take the backup when it holds an object, else start
+    // empty. An empty settings file next to a good backup is what a write cut off in place
+    // leaves behind, so the backup is not thrown away in that case either.
+    if (!settings.bytes.isEmpty() || settings.status == StoreFileRead::Status::Damaged) {
+        const QString why = settings.status == StoreFileRead::Status::Damaged
+                                ? settings.reason
+                                : QStringLiteral("not a JSON object that can be kept");
+        qInfo().noquote() << "settings file" << settingsPath() << "is damaged (" + why + "); taking the backup";
     }
+    const StoreFileRead backup = readStoreFile(backupPath(), maxFileBytes);
+    if (backup.status == StoreFileRead::Status::Read && !backup.bytes.isEmpty()) {
+        if (auto object = parseObject(backup.bytes))
+            m_map = std::move(*object);
+    }
+    m_encodedBytes = qint64(json::serialize(m_map).size());
     flushNow();
     return true;
 }
@@ -288,17 +350,37 @@ std::optional<std::string> SettingsStore::readText(std::string_view key) const
     return std::string(text.data(), text.size());
 }
 
-void SettingsStore::write(std::string_view key, boost::json::value value)
+bool SettingsStore::write(std::string_view key, boost::json::value value)
 {
+    const auto refuse = [&](const QString &why) {
+        qInfo().noquote() << "settings:" << QString::fromUtf8(key.data(), qsizetype(key.size()))
+                          << "not stored:" << why;
+        return false;
+    };
+    if (!isValidUtf8(key))
+        return refuse(QStringLiteral("a key that is not valid UTF-8"));
+    if (const std::optional<std::string> problem = unstorable(value))
+        return refuse(QString::fromStdString(*problem));
+    const json::value *old = m_map.if_contains(key);
+    const qint64 grown = m_encodedBytes + memberBytes(key, value)
+                         - (old ? memberBytes(key, *old) : (m_map.empty() ? 0 : -1)); // -1: its comma
+    if (grown > maxFileBytes)
+        return refuse(QStringLiteral("the settings would take %1 bytes, more than %2").arg(grown).arg(maxFileBytes));
     m_map[key] = std::move(value);
+    m_encodedBytes = grown;
     scheduleFlush();
+    return true;
 }
 
 void SettingsStore::remove(std::string_view key)
 {
-    // A plain erase would move the last key into the gap and reorder the file.
-    if (m_map.stable_erase(key) == 0)
+    const json::value *old = m_map.if_contains(key);
+    if (!old)
         return;
+    const qint64 shrunk = m_encodedBytes - memberBytes(key, *old) - (m_map.size() > 1 ? 1 : 0);
+    // A plain erase would move the last key into the gap and reorder the file.
+    m_map.stable_erase(key);
+    m_encodedBytes = shrunk;
     scheduleFlush();
 }
 

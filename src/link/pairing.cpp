@@ -1,5 +1,8 @@
 #include "link/pairing.h"
 
+#include "base/utf8.h"
+
+#include <QDebug>
 #include <QRandomGenerator>
 
 #include <chrono>
@@ -9,6 +12,11 @@ std::optional<std::string> getIdFromPlatformChannel()
     const QByteArray code = qgetenv("SECOND_DISPLAY_CODE");
     if (code.isEmpty())
         return std::nullopt;
+    // It becomes the channel name and the stored "KEY"; text that is no UTF-8 could be neither.
+    if (!isValidUtf8(std::string_view(code.constData(), std::size_t(code.size())))) {
+        qInfo().noquote() << "SECOND_DISPLAY_CODE ignored: it is not valid UTF-8";
+        return std::nullopt;
+    }
     return code.toStdString();
 }
 

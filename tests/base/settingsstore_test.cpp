@@ -12,8 +12,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <QFileInfo>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,7 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
+
+namespace json = boost::json;
 
 std::optional<std::string> readFile(const QString &path)
 {
@@ -118,7 +127,7 @@ protected:
 
 TEST_F(SettingsStoreTest, LoadRecoversFromEveryKindOfSettingsAndBackupFile)
 {
-    enum class Main { Valid, Empty, Damaged };
+    enum class Main { Valid, Missing, Empty, Damaged };
     struct MainCase
     {
         const char *name;
@@ -132,7 +141,7 @@ TEST_F(SettingsStoreTest, LoadRecoversFromEveryKindOfSettingsAndBackupFile)
         std::string mapIfUsed; // what the store holds when it has to fall back on this backup
     };
     const std::vector<MainCase> mains = {
-        {"missing", std::nullopt, Main::Empty},
+        {"missing", std::nullopt, Main::Missing},
         {"empty", "", Main::Empty},
         {"an array", "[]", Main::Damaged},
         {"random bytes", std::string("\x8a\x01\xc3zq\x00\x7f{", 8), Main::Damaged},
@@ -171,9 +180,15 @@ TEST_F(SettingsStoreTest, LoadRecoversFromEveryKindOfSettingsAndBackupFile)
                 EXPECT_EQ(readFile(store->backupPath()), backup.content);
                 EXPECT_TRUE(flushes.empty());
                 break;
+            case Main::Missing:
+                // A removed settings file re-pairs the display: the backup goes too.
+                EXPECT_EQ(store->map(), objectOf("{}"));
+                expectBothFiles(*store, "{}");
+                EXPECT_EQ(flushes, std::vector<bool>{true});
+                break;
             case Main::Empty:
-                // A missing or empty settings file with a good backup beside it is what an
-                // interrupted write leaves: the backup is kept, not overwritten with "{}".
+                // An empty settings file with a good backup beside it is what a write cut off
+                // in place leaves: the backup is kept, not overwritten with "{}".
             case Main::Damaged:
                 EXPECT_EQ(store->map(), objectOf(backup.mapIfUsed));
                 expectBothFiles(*store, backup.mapIfUsed);
@@ -184,7 +199,7 @@ TEST_F(SettingsStoreTest, LoadRecoversFromEveryKindOfSettingsAndBackupFile)
     }
 }
 
-TEST_F(SettingsStoreTest, LoadFailsOnlyWhenTheFilesCannotBeOpened)
+TEST_F(SettingsStoreTest, LoadFailsOnlyWhenTheFolderCannotBeHad)
 {
     struct Case
     {
@@ -198,12 +213,6 @@ TEST_F(SettingsStoreTest, LoadFailsOnlyWhenTheFilesCannotBeOpened)
              putFile(home.file(QStringLiteral("plain")), "x");
              return home.file(QStringLiteral("plain"));
          }},
-        {"settings path is a folder",
-         [&] {
-             const QString dir = home.file(QStringLiteral("docs"));
-             QDir().mkpath(dir + QStringLiteral("/CustomerDisplay.gs"));
-             return dir;
-         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +221,188 @@ TEST_F(SettingsStoreTest, LoadFailsOnlyWhenTheFilesCannotBeOpened)
         EXPECT_FALSE(store.load(&error));
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+// --- Files that are not what they should be ----------------------------------------------
+
+// Runs `body` in a child process that file permissions bind (under the "nobody" ids when the
+// tests run as root) and returns its exit code.
+int runBoundByPermissions(const std::function<int()> &body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Counts the debug lines that contain `needle` while it lives.
+class LogCount
+{
+public:
+    explicit LogCount(const char *needle)
+    {
+        s_needle = needle;
+        s_count = 0;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) {
+            if (line.contains(QLatin1String(s_needle)))
+                ++s_count;
+        });
+    }
+    ~LogCount() { qInstallMessageHandler(m_previous); }
+    int count() const { return s_count; }
+
+private:
+    static inline const char *s_needle = "";
+    static inline int s_count = 0;
+    QtMessageHandler m_previous;
+};
+
+TEST_F(SettingsStoreTest, EveryKindOfSettingsFileStartsAndKeepsTheSettingsOverARestart)
+{
+    const std::string good = R"({"KEY":"7","RES_ID":"42","FONT_CONFIG":{"itemName":"18.0"}})";
+    const std::string written = R"({"KEY":"7","RES_ID":"43","FONT_CONFIG":{"itemName":"18.0"}})";
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &path)> place; // what lies at the settings path
+        // What the running display then asks of the store; false when it was not as expected.
+        std::function<bool(SettingsStore &)> use;
+        std::string map;                         // after the start, and again after a restart
+        std::optional<std::string> settingsFile; // nothing: the path holds no plain file
+        bool boundByPermissions = false;
+    };
+    const auto content = [](std::string text) { return [text](const QString &path) { putFile(path, text); }; };
+    const auto nothing = [](SettingsStore &) { return true; };
+    const std::vector<Case> cases = {
+        {"missing", [](const QString &) {}, nothing, "{}", "{}"},
+        {"empty", content(""), nothing, good, good},
+        {"corrupt", content(R"({"KEY":"7","RES)"), nothing, good, good},
+        {"holding a number beyond any double", content(R"({"KEY":"8","X":1e400})"), nothing, good, good},
+        {"a folder", [](const QString &path) { QDir().mkpath(path + QStringLiteral("/inside")); }, nothing, good,
+         std::nullopt},
+        {"a FIFO",
+         [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         nothing, good, good},
+        {"a dangling symlink",
+         [](const QString &path) { ASSERT_TRUE(QFile::link(path + QStringLiteral(".gone"), path)); }, nothing,
+         good, good},
+        {"a symlink loop",
+         [](const QString &path) {
+             ASSERT_TRUE(QFile::link(path + QStringLiteral(".loop"), path));
+             ASSERT_TRUE(QFile::link(path, path + QStringLiteral(".loop")));
+         },
+         nothing, good, good},
+        {"a huge sparse file",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(30LL << 30));
+         },
+         nothing, good, good},
+        {"good, in a read-only folder", content(good),
+         [](SettingsStore &store) {
+             LogCount inPlace("rewritten in place");
+             bool flushedOk = true;
+             QObject::connect(&store, &SettingsStore::flushed, [&](bool ok) { flushedOk = flushedOk && ok; });
+             store.write("RES_ID", "41");
+             store.flushNow();
+             store.write("RES_ID", "43");
+             store.flushNow();
+             return flushedOk && inPlace.count() == 1;
+         },
+         written, written, true},
+        {"good, then a pairing code that is not UTF-8", content(good),
+         [](SettingsStore &store) {
+             const bool refused = !store.write("KEY", "\xff\xfe" "7") && !store.write("\xc3(", "7");
+             store.flushNow();
+             return refused;
+         },
+         good, good},
+        {"good, then numbers that are not finite", content(good),
+         [inf](SettingsStore &store) {
+             const bool refused = !store.write("FONT_CONFIG", json::object{{"itemName", inf}}) &&
+                                  !store.write("X", json::array{1, std::nan("")});
+             store.flushNow();
+             return refused;
+         },
+         good, good},
+    };
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        const QString settingsPath = QDir(folder()).filePath(QStringLiteral("CustomerDisplay.gs"));
+        const QString backupPath = QDir(folder()).filePath(QStringLiteral("CustomerDisplay.bak"));
+        putFile(backupPath, good);
+        c.place(settingsPath);
+
+        const auto start = [&] {
+            SettingsStore store(folder());
+            if (!store.load())
+                return 1;
+            // What loading gives: the settings file's map, or the backup's, or nothing when the
+            // settings file was removed.
+            if (store.map() != objectOf(c.map == "{}" ? "{}" : good))
+                return 2;
+            return c.use(store) ? 0 : 3;
+        };
+        if (c.boundByPermissions) {
+            for (const QString &path : {settingsPath, backupPath})
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther);
+            const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                  QFileDevice::ExeOther;
+            QFile::setPermissions(home.path(), readOnly | QFileDevice::WriteOwner);
+            QFile::setPermissions(folder(), readOnly);
+            EXPECT_EQ(runBoundByPermissions(start), 0);
+            QFile::setPermissions(folder(), readOnly | QFileDevice::WriteOwner);
+            EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 2) << "no file was created";
+        } else {
+            EXPECT_EQ(start(), 0);
+        }
+        EXPECT_EQ(readFile(backupPath), c.map);
+        if (c.settingsFile) {
+            EXPECT_EQ(readFile(settingsPath), *c.settingsFile);
+        }
+
+        SettingsStore restarted(folder());
+        ASSERT_TRUE(restarted.load());
+        EXPECT_EQ(restarted.map(), objectOf(c.map));
+        EXPECT_EQ(readFile(backupPath), c.map);
+        if (c.settingsFile) {
+            EXPECT_EQ(readFile(settingsPath), *c.settingsFile);
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, TheMapStopsGrowingAtTheFileBound)
+{
+    auto store = loadedStore();
+    store->write("KEY", "7");
+    const std::string key = "CUSTOMER_DISPLAY_IMAGE_CATALOG_V1_1";
+    // {"KEY":"7","<key>":"<text>"} is exactly the bound.
+    const std::size_t room = std::size_t(SettingsStore::maxFileBytes) - std::string(R"({"KEY":"7","":""})").size() - key.size();
+    EXPECT_FALSE(store->write(key, json::string(room + 1, 'x')));
+    EXPECT_EQ(store->read(key), nullptr);
+    ASSERT_TRUE(store->write(key, json::string(room, 'x')));
+    store->flushNow();
+    EXPECT_EQ(QFileInfo(store->settingsPath()).size(), SettingsStore::maxFileBytes);
+    EXPECT_FALSE(store->write("RES_ID", "4")) << "one more key would not fit";
+    store->remove(key);
+    EXPECT_TRUE(store->write("RES_ID", "4")) << "removing makes room again";
+    store->flushNow();
+    expectBothFiles(*store, R"({"KEY":"7","RES_ID":"4"})");
+
+    auto reloaded = loadedStore();
+    EXPECT_EQ(reloaded->map(), objectOf(R"({"KEY":"7","RES_ID":"4"})"));
 }
 
 // --- Flushing -----------------------------------------------------------------------------

@@ -48,6 +48,8 @@ TEST(Pairing, CodeComesFromTheHostThenTheSettingsThenADraw)
     const std::vector<Case> cases{
         {"host code beats a stored one", "555", boost::json::value("999"), "77", 1, "555"},
         {"empty host code counts as none", "", boost::json::value("999"), std::nullopt, 1, "999"},
+        {"host code that is not UTF-8 counts as none", QByteArray("\xff\xfe" "5"), boost::json::value("999"),
+         std::nullopt, 1, "999"},
         {"stored code without a host", std::nullopt, boost::json::value("999"), std::nullopt, 1, "999"},
         {"empty stored code is drawn anew", std::nullopt, boost::json::value(""), "77", 0, "0"},
         {"nothing stored", std::nullopt, std::nullopt, std::nullopt, 9'999'999, "9999999"},
