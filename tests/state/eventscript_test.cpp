@@ -123,6 +123,7 @@ const ScriptCase kScripts[] = {
     {"store_binding"},
     {"amounts_carried"},
     {"bad_lines"},
+    {"pos_numbers"},
 };
 
 void PrintTo(const ScriptCase &script, std::ostream *out)

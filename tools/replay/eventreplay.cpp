@@ -3,12 +3,12 @@
 #include "state/displaystate.h"
 #include "state/displaystatejson.h"
 #include "base/settingsstore.h"
+#include "base/jsonparse.h"
 #include "base/textform.h"
 #include "state/customerdisplayevent.h"
 #include "readinput.h"
 
 #include <boost/json/array.hpp>
-#include <boost/json/parse.hpp>
 
 #include <QtGlobal>
 
@@ -91,12 +91,17 @@ EventReplay::LineResult EventReplay::applyLine(std::string_view line, int lineNu
         return LineResult::Rejected;
     };
 
-    json::error_code parseError;
-    const json::value event = json::parse(text, parseError);
+    std::error_code parseError;
+    const json::value event = parseJson(text, parseError);
     if (parseError)
         return reject("not JSON: " + parseError.message());
     if (!event.is_object())
         return reject("not a JSON object: " + std::string(json::to_string(event.kind())));
+    // As on the live channel: an object with an "event" key is protocol traffic, not an event.
+    if (event.get_object().contains("event")) {
+        addLog("line " + std::to_string(lineNumber) + ": protocol message (it has an \"event\" key), not applied");
+        return LineResult::Skipped;
+    }
 
     LineResult result = LineResult::Applied;
     try {

@@ -30,7 +30,8 @@ public:
     static std::unique_ptr<EventReplay> create(const QString &settingsFolder, QString *error = nullptr);
     ~EventReplay();
 
-    // Blank lines and lines starting with '#' are skipped. A line that is not a JSON object, or
+    // Blank lines and lines starting with '#' are skipped, and so are objects with an "event"
+    // key (protocol traffic on the live channel), with a line in the log. A line that is not a JSON object, or
     // whose action fails, adds "line N: <error>" to the debug log and is rejected.
     LineResult applyLine(std::string_view line, int lineNumber);
     // Every line of `content`, numbered from 1.
