@@ -29,6 +29,17 @@ public:
         std::chrono::milliseconds initialBackoff{1'000};
         // The wait doubles for this many steps and then stays: 1, 2, 4, 8, 16, 32, 32 ... s.
         int backoffSteps = 6;
+        // A connection proves itself by staying open this long. Only then does the backoff start
+        // again from its first step and the next loss retry at once: a relay that accepts and
+        // closes at once (a wrong key, over quota, restarting) is retried at the backoff's pace.
+        std::chrono::milliseconds provenAfter{30'000};
+        // Every wait is lengthened by up to this share of itself, drawn anew each time, so that
+        // displays that lost the relay together do not all come back at the same moment.
+        double jitter = 0.25;
+        // Where the jitter comes from: a number in [0, 1). Empty: the system's generator.
+        std::function<double()> random;
+        // State lines in the debug log: at most this many per minute; the rest are counted.
+        int logLinesPerMinute = 10;
         quint64 maxIncomingMessageBytes = 8 * 1024 * 1024;
     };
 
@@ -45,6 +56,8 @@ public:
     ~RelayClient() override;
 
     State state() const { return m_state; }
+    // Lost and waiting for the next attempt.
+    bool isWaitingToRetry() const { return m_retryTimer.isPending(); }
     QUrl url() const { return m_url; }
     bool isClosed() const { return m_closed; }
     const Options &options() const { return m_options; }
@@ -81,7 +94,13 @@ private:
     void startAttempt();
     void reconnect();
     void onConnected();
-    void onLost();
+    // `note` says why when the socket itself cannot (a deadline passed).
+    void onLost(const QString &note = QString());
+    void onText(const QString &text);
+    // How long to wait after this loss; zero retries on the next turn of the event loop.
+    std::chrono::milliseconds nextWait(int closeCode);
+    std::chrono::milliseconds jittered(std::chrono::milliseconds wait);
+    void logStateLine(const QString &line);
     void armPing();
     // Detaches the current socket from this client and ends it without a closing handshake.
     void dropSocket();
@@ -98,8 +117,16 @@ private:
     PendingTimer m_pingTimer;
     PendingTimer m_pongDeadline;
     PendingTimer m_retryTimer;
+    PendingTimer m_provenTimer;
     int m_backoffStep = 1;
     std::chrono::milliseconds m_backoffDelay;
+    // The next loss may be retried at once: true at the start and after a proven connection.
+    bool m_retryAtOnce = true;
+    // The code of a "pusher:error" the relay sent on the current connection, 0 when none.
+    int m_relayErrorCode = 0;
+    qint64 m_logWindowStart = 0;
+    int m_logLinesInWindow = 0;
+    int m_logLinesSkipped = 0;
     std::vector<Listener> m_listeners;
     QString m_lastSendError;
 };

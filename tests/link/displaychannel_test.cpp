@@ -56,7 +56,10 @@ protected:
                 statuses.append(status);
         });
         const PairingPorts ports = displayPorts(state);
-        channel = std::make_unique<DisplayChannel>(Code, ports.events, ports.status, relay->appUrl(), display.clock);
+        RelayClient::Options clientOptions;
+        clientOptions.random = [] { return 0.0; }; // waits without jitter, to the millisecond
+        channel = std::make_unique<DisplayChannel>(Code, ports.events, ports.status, relay->appUrl(), display.clock,
+                                                   clientOptions);
         QObject::connect(&channel->socket(), &RelayClient::stateChanged, relay.get(),
                          [this](State s) { states.push_back(s); });
         ASSERT_TRUE(subscribed());
@@ -164,12 +167,17 @@ TEST_F(ChannelOnRelay, DropsOversizedMessagesUnreadAndComesBack)
     ASSERT_EQ(relay->publish(Code, huge), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return connections == 2 && subscribed(); }, 10000));
     EXPECT_TRUE(display.state().cartLines().empty());
-    ASSERT_EQ(log.lines.size(), 1);
+    // The drop, then the relay client's own lines on the loss (code 1009) and the new connection.
+    ASSERT_EQ(log.lines.size(), 3) << log.lines.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(log.lines[0].contains(QLatin1String("size limit"))) << log.lines[0].toStdString();
+    EXPECT_TRUE(log.lines[1].startsWith(QLatin1String("relay: connection lost, closed with code 1009")))
+        << log.lines[1].toStdString();
+    EXPECT_TRUE(log.lines[2].startsWith(QLatin1String("relay: connected to"))) << log.lines[2].toStdString();
 }
 
 // The relay goes away and comes back on the same ports, twice: the display retries at once, then
-// after 1 s (the backoff starts over after each success), subscribes again and says so.
+// after 1 s (the backoff starts over once a connection has stayed up for 30 s), subscribes again
+// and says so.
 TEST_F(ChannelOnRelay, RelayRestartIsFollowedByResubscription)
 {
     const quint16 webSocketPort = relay->webSocketPort();
@@ -203,6 +211,7 @@ TEST_F(ChannelOnRelay, RelayRestartIsFollowedByResubscription)
         EXPECT_EQ(channel->socket().state(), State::Reconnected);
         EXPECT_EQ(statuses, QStringList({QStringLiteral("reconnecting"), QStringLiteral("connected")}));
         EXPECT_EQ(received, QStringList(QString::fromLatin1(Subscription))) << "nothing queued while down";
+        display.clock.advance(30'000);
     }
     ASSERT_EQ(publishOverHttp(relay->httpUrl(), QString::fromLatin1(Code), lunchCart()), 200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !display.state().cartLines().empty(); }, 5000));

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A display state that is attached (initialised) with fakes for every side effect.
@@ -114,11 +115,12 @@ inline quint16 closedPort()
 
 // A peer that accepts TCP connections and then says nothing; with `handshake` it first completes
 // the WebSocket opening handshake by hand, so the client counts as connected, and then ignores
-// every frame, pings included.
+// every frame, pings included. `afterHandshake` is written, raw, right after the handshake.
 class SilentPeer : public QObject
 {
 public:
-    explicit SilentPeer(bool handshake) : m_handshake(handshake)
+    explicit SilentPeer(bool handshake, QByteArray afterHandshake = {})
+        : m_handshake(handshake), m_afterHandshake(std::move(afterHandshake))
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -126,7 +128,7 @@ public:
                 ++connections;
                 socket->setParent(this);
                 if (m_handshake)
-                    connect(socket, &QTcpSocket::readyRead, socket, [socket] { answerHandshake(socket); });
+                    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answerHandshake(socket); });
             }
         });
     }
@@ -136,7 +138,7 @@ public:
     int connections = 0;
 
 private:
-    static void answerHandshake(QTcpSocket *socket)
+    void answerHandshake(QTcpSocket *socket)
     {
         if (socket->property("upgraded").toBool()) {
             socket->readAll(); // frames, pings included, go unanswered
@@ -153,9 +155,11 @@ private:
             QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
         socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                       "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+        socket->write(m_afterHandshake);
         socket->setProperty("upgraded", true);
     }
 
     bool m_handshake;
+    QByteArray m_afterHandshake;
     QTcpServer m_server;
 };

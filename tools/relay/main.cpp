@@ -61,7 +61,12 @@ int main(int argc, char **argv)
                                         QStringLiteral("Seconds between pings; a client must answer before the next (default 30)."),
                                         QStringLiteral("seconds"), QStringLiteral("30"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Also log pings and pongs."));
-    parser.addOptions({portOption, httpPortOption, listenOption, keyOption, pingOption, verboseOption});
+    const QCommandLineOption closeAtOnceOption(
+        QStringLiteral("close-at-once"),
+        QStringLiteral("Close every connection right after it is established, with this close code (for trying clients "
+                       "against a relay that refuses them)."),
+        QStringLiteral("code"));
+    parser.addOptions({portOption, httpPortOption, listenOption, keyOption, pingOption, verboseOption, closeAtOnceOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
@@ -87,6 +92,12 @@ int main(int argc, char **argv)
     options.appKey = key;
     options.pingInterval = std::chrono::milliseconds(qRound64(pingSeconds * 1000));
     options.logKeepAlive = parser.isSet(verboseOption);
+    if (parser.isSet(closeAtOnceOption)) {
+        const int code = parser.value(closeAtOnceOption).toInt(&ok);
+        if (!ok || code < 1000 || code > 4999 || code == 1005 || code == 1006 || code == 1015)
+            return fail(QStringLiteral("--close-at-once needs a close code from 1000 to 4999 that may be sent"));
+        options.closeAtOnceCode = code;
+    }
     RelayServer relay(options);
     QObject::connect(&relay, &RelayServer::logLine, &relay, [](const QString &line) {
         out() << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) << line << Qt::endl;

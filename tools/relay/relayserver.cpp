@@ -7,6 +7,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <QRandomGenerator>
+#include <QAbstractSocket>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -166,6 +167,12 @@ void RelayServer::acceptClients()
 {
     while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
         socket->setParent(this);
+        // Events are small and must go out at once, not wait for the peer's delayed ack. The
+        // TCP socket under an accepted WebSocket stays inside the WebSocket server.
+        for (QAbstractSocket *tcp : m_webSockets->findChildren<QAbstractSocket *>()) {
+            if (tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress())
+                tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        }
         socket->setMaxAllowedIncomingFrameSize(quint64(m_options.maxClientMessageBytes));
         socket->setMaxAllowedIncomingMessageSize(quint64(m_options.maxClientMessageBytes));
 
@@ -205,6 +212,12 @@ void RelayServer::acceptClients()
         emit logLine(QStringLiteral("connected %1 from %2").arg(client->socketId, client->peer));
         send(*client, relayprotocol::connectionEstablished(client->socketId));
         emit clientConnected(client->socketId);
+        if (const int code = m_options.closeAtOnceCode) {
+            const QString reason = QStringLiteral("closing every connection at once");
+            if (code >= 4000)
+                send(*client, relayprotocol::error(reason, code));
+            closeClient(*client, code, reason);
+        }
     }
 }
 

@@ -36,6 +36,9 @@ struct RelayOptions
     int maxChannelsPerClient = 100;
     // Also log every ping round and pong (connections, subscriptions and publishes always are).
     bool logKeepAlive = false;
+    // Not 0: every connection is closed with this code right after it is established (with a
+    // "pusher:error" first for codes from 4000), as a relay over its quota or restarting does.
+    int closeAtOnceCode = 0;
 };
 
 class RelayServer : public QObject
