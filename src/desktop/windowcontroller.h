@@ -1,12 +1,14 @@
 #pragma once
 
+#include "screens/windowcontrol.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
 
 // Prepares the main window: no task bar button, shown once ready, deaf to its own close
 // control (the program is left from the tray menu), and full screen on request.
-class WindowController : public QObject
+class WindowController : public QObject, public WindowControl
 {
     Q_OBJECT
 public:
@@ -22,7 +24,7 @@ public:
     void setScreenSetting(const QString &setting) { m_screenSetting = setting; }
 
     Q_INVOKABLE void setFullScreen(bool on);
-    Q_INVOKABLE void toggleFullScreen();
+    Q_INVOKABLE void toggleFullScreen() override;
     bool isFullScreen() const;
 
     QWindow *window() const { return m_window; }

@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 
 // The full-page advertisement: the promotional images over the whole area, with the logo in a
 // small badge at the lower right.
@@ -10,13 +11,13 @@ Rectangle {
 
     Rectangle {
         anchors.fill: parent
-        color: "#FFE0E0E0"
+        color: Theme.imageBackdrop
         Image {
             id: adImage
             anchors.fill: parent
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
-            source: screenModel.images.length > 0 ? screenModel.images[0] : ""
+            source: ScreenModel.images.length > 0 ? ScreenModel.images[0] : ""
         }
         ImageFallback {
             anchors.fill: parent
@@ -28,14 +29,14 @@ Rectangle {
     ProCard {
         id: badge
         objectName: "logoBadge"
-        visible: screenModel.showLogo
+        visible: ScreenModel.showLogo
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
         width: badgeLogo.implicitWidth + 24
         height: badgeLogo.implicitHeight + 14
         radius: 10
-        fill: "#EBFFFFFF"
+        fill: Theme.logoBadgeFill
         InteractiveLogo {
             id: badgeLogo
             size: 58

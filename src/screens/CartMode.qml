@@ -1,11 +1,12 @@
 import QtQuick
+import CustomerDisplay
 
 // The cart mode: in landscape the checkout summary panel (38 %) beside the cart view (62 %); in
 // portrait the cart view alone, carrying its own summary bar.
 Rectangle {
     objectName: "cartMode"
     color: Theme.pageBackground
-    readonly property var layout: screenModel.cartLayout
+    readonly property var layout: ScreenModel.cartLayout
 
     DoubleTapFullscreen {}
 

@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 
 // The cart view: in landscape a "Checkout" header, the list of line tiles, the applied
 // promotions and the totals; in portrait the summary bar on top instead of the header.
@@ -7,7 +8,7 @@ Rectangle {
     objectName: "cartView"
     property bool landscape: true
     color: Theme.pageBackground
-    readonly property var cartHeader: screenModel.cartHeader
+    readonly property var cartHeader: ScreenModel.cartHeader
 
     PortraitSummaryBar {
         id: bar
@@ -46,12 +47,9 @@ Rectangle {
             width: parent.width
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: screenModel.tiles
-            // The row itself: each tile field is a role of its own, so a change to one field
-            // re-evaluates only the bindings on it.
+            model: ScreenModel.tiles
             delegate: OrderLineTile {
                 width: ListView.view.width
-                tile: model
             }
 
             NumberAnimation {
@@ -85,7 +83,7 @@ Rectangle {
                 toEnd.start();
             }
             Connections {
-                target: screenModel
+                target: ScreenModel
                 function onCartRebuilt() { Qt.callLater(list.scrollToEnd) }
             }
             // The first rows are laid out, and the totals under the list take their room, only

@@ -1,14 +1,15 @@
 import QtQuick
+import CustomerDisplay
 
 // The landscape cart's left pane: logo, the grand total in large figures, the item count,
 // subtotal and tax, and a closing note.
 Rectangle {
     id: panel
     objectName: "summaryPanel"
-    color: "#FFF5F3EF"
-    readonly property var summary: screenModel.summaryPanel
+    color: Theme.panelFill
+    readonly property var summary: ScreenModel.summaryPanel
 
-    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: "#FFE8E4DD" }
+    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.panelEdge }
 
     Item {
         id: area
@@ -37,7 +38,7 @@ Rectangle {
                 }
             }
             Item { width: 1; height: 6 }
-            Rectangle { width: 56; height: 4; radius: 2; color: "#FFE8681A" }
+            Rectangle { width: 56; height: 4; radius: 2; color: Theme.primary }
             Item { width: 1; height: 8 }
             Flow {
                 width: parent.width

@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 
 // A short label on a rounded fill, or a plain price tag when `kind` is "price". The looks
 // {kind, fill, style} and the text come apart, so a new price leaves the looks' bindings alone.

@@ -1,11 +1,12 @@
 import QtQuick
+import CustomerDisplay
 
 // The open dialogs over the screen, bottom to top, each above a dimmed barrier that dismisses
 // the top one when tapped.
 Item {
     id: dialogLayer
     Repeater {
-        model: dialogStack.dialogs
+        model: DialogStack.dialogs
         delegate: Item {
             id: entry
             width: dialogLayer.width
@@ -18,10 +19,10 @@ Item {
             Rectangle {
                 objectName: "dialogBarrier"
                 anchors.fill: parent
-                color: "#8A000000"
+                color: Theme.barrier
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: dialogStack.dismissTop()
+                    onClicked: DialogStack.dismissTop()
                 }
             }
             Loader {

@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 
 // The description of an automatic fee, with one "Close" action.
 Item {
@@ -40,7 +41,7 @@ Item {
                 s: dialog.closeLabel
                 anchors.right: parent.right
                 padding: 8
-                TapHandler { onTapped: dialogStack.dismissTop() }
+                TapHandler { onTapped: DialogStack.dismissTop() }
             }
         }
     }

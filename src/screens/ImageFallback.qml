@@ -1,15 +1,16 @@
 import QtQuick
+import CustomerDisplay
 
 // Shown in place of a promotional image that failed: the flavour logo on the light fill.
 Rectangle {
-    color: "#FFF5F3EF"
+    color: Theme.panelFill
     radius: 16
     Image {
         id: logo
         anchors.fill: parent
         anchors.margins: 32
         fillMode: Image.PreserveAspectFit
-        source: screenModel.fallbackLogoSource
+        source: ScreenModel.fallbackLogoSource
     }
     // The broken-picture sign when even the logo asset is missing.
     Rectangle {
@@ -18,6 +19,6 @@ Rectangle {
         width: 40; height: 32; radius: 4
         color: "transparent"
         border.width: 3
-        border.color: "#FF7A736C"
+        border.color: Theme.figure
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 
 // The logo box, `size` wide and half as high. A tap counts towards hiding it, a long press opens
 // the device information; while hidden it takes no space and reacts to nothing.
@@ -6,7 +7,7 @@ Item {
     id: logo
     property real size: 280
     objectName: "interactiveLogo"
-    visible: screenModel.showLogo
+    visible: ScreenModel.showLogo
     implicitWidth: visible ? size : 0
     implicitHeight: visible ? size * 0.5 : 0
 
@@ -17,7 +18,7 @@ Item {
         asynchronous: true
         smooth: true
         mipmap: true
-        source: status === Image.Error ? screenModel.fallbackLogoSource : screenModel.logoSource
+        source: status === Image.Error ? ScreenModel.fallbackLogoSource : ScreenModel.logoSource
     }
     // Shown while a shop logo loads.
     Rectangle {
@@ -34,7 +35,7 @@ Item {
     }
     TapHandler {
         longPressThreshold: 0.5
-        onTapped: screenModel.handleLogoTap()
-        onLongPressed: screenModel.openIpDialog()
+        onTapped: ScreenModel.handleLogoTap()
+        onLongPressed: ScreenModel.openIpDialog()
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 
 // The staff dialog: the display ID with copy, and the stored server address, read only.
 Item {
@@ -29,9 +30,9 @@ Item {
                     width: parent.width
                     height: idText.implicitHeight + 20
                     radius: 10
-                    color: "#FFF5F3EF"
+                    color: Theme.panelFill
                     border.width: 1
-                    border.color: "#FFE4DFD6"
+                    border.color: Theme.border
                     ProText {
                         id: idText
                         objectName: "displayId"
@@ -52,10 +53,10 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
-                        Rectangle { x: 0; y: 0; width: 12; height: 13; radius: 3; color: "transparent"; border.width: 1.6; border.color: "#FF6B6560" }
-                        Rectangle { x: 5; y: 5; width: 12; height: 13; radius: 3; color: "#FFF5F3EF"; border.width: 1.6; border.color: "#FF6B6560" }
+                        Rectangle { x: 0; y: 0; width: 12; height: 13; radius: 3; color: "transparent"; border.width: 1.6; border.color: Theme.bodyGrey }
+                        Rectangle { x: 5; y: 5; width: 12; height: 13; radius: 3; color: Theme.panelFill; border.width: 1.6; border.color: Theme.bodyGrey }
                     }
-                    TapHandler { onTapped: dialogStack.copyToClipboard(dialog.copyText) }
+                    TapHandler { onTapped: DialogStack.copyToClipboard(dialog.copyText) }
                 }
                 ProText { s: dialog.addressLabel }
                 Rectangle {
@@ -63,9 +64,9 @@ Item {
                     width: parent.width
                     height: address.implicitHeight + 24
                     radius: 10
-                    color: "#FFF5F3EF"
+                    color: Theme.panelFill
                     border.width: address.activeFocus ? 1.5 : 1
-                    border.color: address.activeFocus ? "#FFE8681A" : "#FFE4DFD6"
+                    border.color: address.activeFocus ? Theme.primary : Theme.border
                     TextInput {
                         id: address
                         objectName: "serverAddress"
@@ -100,18 +101,18 @@ Item {
                         radius: 10
                         color: "transparent"
                         border.width: 1
-                        border.color: "#FFE4DFD6"
+                        border.color: Theme.border
                         ProText { id: closeText; s: dialog.closeLabel; anchors.centerIn: parent }
-                        TapHandler { onTapped: dialogStack.dismissTop() }
+                        TapHandler { onTapped: DialogStack.dismissTop() }
                     }
                     Rectangle {
                         objectName: "copyIdButton"
                         width: copyText.implicitWidth + 32
                         height: 40
                         radius: 10
-                        color: "#FFE8681A"
+                        color: Theme.primary
                         ProText { id: copyText; s: dialog.copyLabel; anchors.centerIn: parent }
-                        TapHandler { onTapped: dialogStack.copyToClipboard(dialog.copyText) }
+                        TapHandler { onTapped: DialogStack.copyToClipboard(dialog.copyText) }
                     }
                 }
             }

@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 import QtQuick.Window
 
 // The application window. It starts hidden; the window controller shows it when ready.

@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 
 // The main screen: the active mode, the connection banner above it and the dialogs over both.
 // Without the view models (a bare engine) it stays a plain page.
@@ -6,20 +7,20 @@ Rectangle {
     id: screen
     objectName: "mainScreen"
     color: Theme.pageBackground
-    readonly property bool modelReady: typeof screenModel !== "undefined" && screenModel !== null
+    readonly property bool modelReady: ScreenModel !== null
 
-    onWidthChanged: if (modelReady) screenModel.setViewport(width, height)
-    onHeightChanged: if (modelReady) screenModel.setViewport(width, height)
+    onWidthChanged: if (modelReady) ScreenModel.setViewport(width, height)
+    onHeightChanged: if (modelReady) ScreenModel.setViewport(width, height)
 
     Loader {
         anchors.fill: parent
         active: screen.modelReady
         sourceComponent: Item {
-            Component.onCompleted: screenModel.setViewport(screen.width, screen.height)
+            Component.onCompleted: ScreenModel.setViewport(screen.width, screen.height)
             Loader {
                 anchors.fill: parent
                 sourceComponent: {
-                    switch (screenModel.mode) {
+                    switch (ScreenModel.mode) {
                     case "payment": return paymentComponent
                     case "cart": return cartComponent
                     case "carousel": return carouselComponent
@@ -34,13 +35,13 @@ Rectangle {
 
             Loader {
                 width: parent.width
-                active: screenModel.bannerVisible
+                active: ScreenModel.bannerVisible
                 sourceComponent: Rectangle {
                     objectName: "connectionBanner"
                     width: parent ? parent.width : 0
                     height: bannerText.implicitHeight + 8
-                    color: "#FFD3382B"
-                    ProText { id: bannerText; s: screenModel.bannerText; anchors.centerIn: parent }
+                    color: Theme.red
+                    ProText { id: bannerText; s: ScreenModel.bannerText; anchors.centerIn: parent }
                 }
             }
 

@@ -1,29 +1,33 @@
 import QtQuick
+import CustomerDisplay
 import QtQuick.Controls
 
 // A line's name, followed for an automatic fee with a description by an information button
 // that opens the description.
 Item {
     id: feeLabel
-    property var tile: ({})
-    readonly property var fee: tile.feeLabel || ({})
+    property string nameText
+    property var nameStyle: ({})
+    property bool voided: false
+    // {showInfoButton, tooltip, title, description}
+    property var fee: ({})
     implicitHeight: name.implicitHeight
 
     ProText {
         id: name
         objectName: "tileName"
-        s: feeLabel.tile.nameStyle
-        text: feeLabel.tile.name || ""
+        s: feeLabel.nameStyle
+        text: feeLabel.nameText
         anchors.left: parent.left
-        width: Math.min(implicitWidth, parent.width - (fee.showInfoButton ? info.width + 6 : 0))
+        width: Math.min(implicitWidth, parent.width - (feeLabel.fee.showInfoButton === true ? info.width + 6 : 0))
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight
         // A voided line is struck through in red, one stroke per line.
         Repeater {
-            model: feeLabel.tile.voided ? name.lineCount : 0
+            model: feeLabel.voided ? name.lineCount : 0
             Rectangle {
-                color: "#FFD3382B"
+                color: Theme.red
                 height: 2
                 width: name.paintedWidth
                 y: Math.round((index + 0.5) * name.paintedHeight / Math.max(1, name.lineCount)) - 1
@@ -33,7 +37,7 @@ Item {
     Rectangle {
         id: info
         objectName: "feeInfoButton"
-        visible: fee.showInfoButton === true
+        visible: feeLabel.fee.showInfoButton === true
         anchors.left: name.right
         anchors.leftMargin: 6
         anchors.verticalCenter: name.verticalCenter
@@ -42,18 +46,18 @@ Item {
         radius: 10
         color: "transparent"
         border.width: 1.5
-        border.color: "#FF6B6560"
+        border.color: Theme.bodyGrey
         Text {
             anchors.centerIn: parent
             text: "i"
             font.family: Theme.fontFamily
             font.pixelSize: 13
             font.weight: 700
-            color: "#FF6B6560"
+            color: Theme.bodyGrey
         }
         HoverHandler { id: hover }
         ToolTip.visible: hover.hovered
-        ToolTip.text: fee.tooltip || ""
-        TapHandler { onTapped: dialogStack.openFeeInfoDialog(fee.title, fee.description) }
+        ToolTip.text: feeLabel.fee.tooltip ?? ""
+        TapHandler { onTapped: DialogStack.openFeeInfoDialog(feeLabel.fee.title, feeLabel.fee.description) }
     }
 }

@@ -1,23 +1,44 @@
 import QtQuick
+import CustomerDisplay
 
 // One cart line: combo header, then thumbnail, quantity, name with its labels and the amount,
-// then the void reason, over a thin separator.
+// then the void reason, over a thin separator. Each field is a role of the tile list of its
+// own; texts and their styles are separate roles, so a new price re-evaluates only the text.
 Column {
     id: tileView
     objectName: "orderLineTile"
-    // The tile's fields: a row of the tile list (one role per field) or a plain tile map. Texts
-    // and their styles are separate fields, so a new price re-evaluates only the text.
-    property var tile: ({})
-    readonly property var chips: tile.chips || []
-    readonly property var chipTexts: tile.chipTexts || []
+    required property bool showPhoto
+    required property string photoSource
+    required property string initials
+    required property var initialsStyle
+    required property string quantity
+    required property var quantityStyle
+    required property string name
+    required property var nameStyle
+    required property bool voided
+    required property var feeLabel
+    required property var chips
+    required property var chipTexts
+    required property string amountKind
+    required property string amount
+    required property var amountStyle
+    required property bool hasAmountDetail
+    required property string amountDetail
+    required property var amountDetailStyle
+    required property bool amountDetailStruck
+    required property bool hasComboHeader
+    required property var comboHeader
+    required property bool hasVoidReason
+    required property string voidReason
+    required property var voidReasonStyle
     spacing: 0
 
     Item {
         objectName: "comboHeader"
-        visible: tileView.tile.hasComboHeader === true
+        visible: tileView.hasComboHeader
         width: parent.width
         height: visible ? Math.max(comboName.implicitHeight, comboPill.implicitHeight) + 12 : 0
-        readonly property var header: tileView.tile.comboHeader || ({})
+        readonly property var header: tileView.comboHeader
         ProText {
             id: comboName
             s: parent.header.name
@@ -34,7 +55,7 @@ Column {
             anchors.leftMargin: 8
             anchors.verticalCenter: comboName.verticalCenter
             radius: 6
-            color: "#FFFBEEE1"
+            color: Theme.accentFill
             width: pillText.implicitWidth + 16
             height: pillText.implicitHeight + 6
             ProText { id: pillText; s: parent.parent.header.pill; anchors.centerIn: parent }
@@ -56,23 +77,23 @@ Column {
             width: 46
             height: 46
             radius: 10
-            color: tileView.tile.showPhoto ? "#FFF0EDE6" : "#FFFBEEE1"
+            color: tileView.showPhoto ? Theme.neutralFill : Theme.accentFill
             Image {
                 anchors.fill: parent
-                visible: tileView.tile.showPhoto === true && status === Image.Ready
+                visible: tileView.showPhoto && status === Image.Ready
                 asynchronous: true
                 sourceSize: Qt.size(46, 46)
-                source: tileView.tile.showPhoto ? tileView.tile.photoSource : ""
+                source: tileView.showPhoto ? tileView.photoSource : ""
             }
             Rectangle {
                 anchors.fill: parent
                 radius: 10
                 color: "transparent"
                 border.width: 1
-                border.color: "#FFE4DFD6"
-                visible: tileView.tile.showPhoto === true
+                border.color: Theme.border
+                visible: tileView.showPhoto
             }
-            ProText { s: tileView.tile.initialsStyle; text: tileView.tile.initials || ""; visible: !tileView.tile.showPhoto; anchors.centerIn: parent }
+            ProText { s: tileView.initialsStyle; text: tileView.initials; visible: !tileView.showPhoto; anchors.centerIn: parent }
         }
 
         Rectangle {
@@ -84,8 +105,8 @@ Column {
             height: 26
             width: Math.max(38, qtyText.implicitWidth + 14)
             radius: 6
-            color: "#FFF0EDE6"
-            ProText { id: qtyText; s: tileView.tile.quantityStyle; text: tileView.tile.quantity || ""; anchors.centerIn: parent }
+            color: Theme.neutralFill
+            ProText { id: qtyText; s: tileView.quantityStyle; text: tileView.quantity; anchors.centerIn: parent }
         }
 
         Column {
@@ -96,7 +117,13 @@ Column {
             anchors.rightMargin: 12
             y: 10
             spacing: 6
-            OrderFeeInfoLabel { width: parent.width; tile: tileView.tile }
+            OrderFeeInfoLabel {
+                width: parent.width
+                nameText: tileView.name
+                nameStyle: tileView.nameStyle
+                voided: tileView.voided
+                fee: tileView.feeLabel
+            }
             Flow {
                 objectName: "chipRow"
                 visible: chipRepeater.count > 0
@@ -108,8 +135,11 @@ Column {
                     model: tileView.chips.length
                     delegate: Chip {
                         objectName: "chip"
-                        chip: tileView.chips[index] || ({})
-                        label: tileView.chipTexts[index] || ""
+                        required property int index
+                        // The looks and the texts arrive as two roles: for a moment one may be a
+                        // chip longer than the other.
+                        chip: tileView.chips[index] ?? ({})
+                        label: tileView.chipTexts[index] ?? ""
                     }
                 }
             }
@@ -120,28 +150,28 @@ Column {
             objectName: "amountColumn"
             anchors.right: parent.right
             y: 10
-            width: tileView.tile.amountKind === "none" ? 0 : Math.max(amount.implicitWidth, detail.implicitWidth, closeMark.width)
+            width: tileView.amountKind === "none" ? 0 : Math.max(amount.implicitWidth, detail.implicitWidth, closeMark.width)
             ProText {
                 id: amount
                 objectName: "tileAmount"
-                s: tileView.tile.amountStyle
-                text: tileView.tile.amount || ""
-                visible: tileView.tile.amountKind === "amount"
+                s: tileView.amountStyle
+                text: tileView.amount
+                visible: tileView.amountKind === "amount"
                 anchors.right: parent.right
             }
             ProText {
                 id: detail
-                s: tileView.tile.amountDetailStyle
-                text: tileView.tile.amountDetail || ""
-                visible: tileView.tile.amountKind === "amount" && tileView.tile.hasAmountDetail === true
-                font.strikeout: tileView.tile.amountDetailStruck === true
+                s: tileView.amountDetailStyle
+                text: tileView.amountDetail
+                visible: tileView.amountKind === "amount" && tileView.hasAmountDetail
+                font.strikeout: tileView.amountDetailStruck
                 anchors.right: parent.right
             }
             // The red rounded close mark of a voided line.
             Item {
                 id: closeMark
                 objectName: "voidMark"
-                visible: tileView.tile.amountKind === "close"
+                visible: tileView.amountKind === "close"
                 width: visible ? 22 : 0
                 height: visible ? 22 : 0
                 anchors.right: parent.right
@@ -152,7 +182,7 @@ Column {
                         width: 18
                         height: 3
                         radius: 1.5
-                        color: "#FFD3382B"
+                        color: Theme.red
                         rotation: index === 0 ? 45 : -45
                     }
                 }
@@ -162,14 +192,14 @@ Column {
 
     ProText {
         objectName: "voidReason"
-        visible: tileView.tile.hasVoidReason === true
-        s: tileView.tile.voidReasonStyle
-        text: tileView.tile.voidReason || ""
+        visible: tileView.hasVoidReason
+        s: tileView.voidReasonStyle
+        text: tileView.voidReason
         leftPadding: 46 + 10
         width: parent.width
         wrapMode: Text.Wrap
         bottomPadding: 8
     }
 
-    Rectangle { width: parent.width; height: 1; color: "#FFEDEAE3" }
+    Rectangle { width: parent.width; height: 1; color: Theme.separator }
 }

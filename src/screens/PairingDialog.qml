@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 
 // The display's pairing code on a card in the middle of the screen.
 Item {

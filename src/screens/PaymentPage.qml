@@ -1,10 +1,11 @@
 import QtQuick
+import CustomerDisplay
 
 // A plain page while a payment runs: the payment type, its status and message, and the total.
 Rectangle {
     objectName: "paymentPage"
     color: Theme.pageBackground
-    readonly property var payment: screenModel.payment
+    readonly property var payment: ScreenModel.payment
 
     Column {
         anchors.centerIn: parent

@@ -1,13 +1,14 @@
 import QtQuick
+import CustomerDisplay
 
 // The portrait cart's compact summary above the list: the grand total and the item count.
 Rectangle {
     objectName: "summaryBar"
-    color: "#FFF5F3EF"
-    readonly property var bar: screenModel.summaryBar
+    color: Theme.panelFill
+    readonly property var bar: ScreenModel.summaryBar
     implicitHeight: column.implicitHeight + 24
 
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#FFE8E4DD" }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.panelEdge }
 
     Column {
         id: column

@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 
 // A white card with a 1 px border, rounded corners and one baked shadow. Children go inside,
 // `padding` from the edge.
@@ -7,10 +8,10 @@ Item {
     property real radius: 16
     property bool elevated: false
     property real padding: 0
-    property color fill: "#FFFFFFFF"
-    property color borderColor: "#FFE4DFD6"
+    property color fill: Theme.cardFill
+    property color borderColor: Theme.border
     default property alias content: inner.data
-    readonly property var shadow: screenModel.cardShadow(elevated, radius, width, height)
+    readonly property var shadow: ScreenModel.cardShadow(elevated, radius, width, height)
 
     BorderImage {
         x: -card.shadow.margin + card.shadow.offsetX

@@ -1,4 +1,5 @@
 import QtQuick
+import CustomerDisplay
 
 // A text drawn from a style map of the view models: {text, size, weight, color, letterSpacing,
 // lineHeight, tabular}. Where the text changes more often than its style, the map holds only

@@ -1,10 +1,11 @@
 import QtQuick
+import CustomerDisplay
 
 // The applied promotions under the cart list; nothing when none applies.
 Column {
     id: block
     objectName: "promoBlock"
-    readonly property var promo: screenModel.promo
+    readonly property var promo: ScreenModel.promo
     readonly property var lines: promo.shown ? promo.lines : []
     visible: promo.shown === true
     height: visible ? implicitHeight : 0
@@ -16,7 +17,9 @@ Column {
     Repeater {
         model: block.lines.length
         delegate: Item {
-            readonly property var line: block.lines[index] || ({})
+            required property int index
+            // Read by position: while the lines shrink, one on its way out may outlive its entry.
+            readonly property var line: block.lines[index] ?? ({})
             width: parent.width
             height: Math.max(description.implicitHeight, saving.implicitHeight) + 6
             ProText {

@@ -1,21 +1,24 @@
 import QtQuick
+import CustomerDisplay
 
 // The totals under the cart list: the rows that apply, then the grand total.
 Column {
     id: block
     objectName: "totalsBlock"
-    readonly property var totals: screenModel.totals
+    readonly property var totals: ScreenModel.totals
     readonly property var rows: totals.rows || []
 
     Item { width: 1; height: 10 }
-    Rectangle { width: parent.width; height: 1; color: "#FFE4DFD6" }
+    Rectangle { width: parent.width; height: 1; color: Theme.border }
     Item { width: 1; height: 12 }
     // By count, so new amounts update the rows instead of making new ones.
     Repeater {
         model: block.rows.length
         delegate: Item {
             objectName: "totalsRow"
-            readonly property var row: block.rows[index] || ({})
+            required property int index
+            // Read by position: while the rows shrink, a row on its way out may outlive its entry.
+            readonly property var row: block.rows[index] ?? ({})
             width: parent.width
             height: Math.max(label.implicitHeight, value.implicitHeight) + 6
             ProText { id: label; s: parent.row.label; anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter }
@@ -23,7 +26,7 @@ Column {
         }
     }
     Item { width: 1; height: 4 }
-    Rectangle { width: parent.width; height: 1; color: "#FFEDEAE3" }
+    Rectangle { width: parent.width; height: 1; color: Theme.separator }
     Item { width: 1; height: 10 }
     Item {
         width: parent.width

@@ -1,10 +1,11 @@
 import QtQuick
+import CustomerDisplay
 
 // The net weight in very large figures with its price; covers the whole window.
 Rectangle {
     objectName: "weightDialog"
     property var dialog: ({})
-    color: "#FFFBFAF8"
+    color: Theme.pageBackground
     MouseArea { anchors.fill: parent }
 
     Flickable {

@@ -1,11 +1,12 @@
 import QtQuick
+import CustomerDisplay
 
 // The welcome page: the logo, "Welcome" and, when there are promotional images, the first one
 // in a rounded card.
 Rectangle {
     objectName: "welcomePage"
     color: Theme.pageBackground
-    readonly property var welcome: screenModel.welcome
+    readonly property var welcome: ScreenModel.welcome
 
     DoubleTapFullscreen {}
 
@@ -43,7 +44,7 @@ Rectangle {
                 width: welcome.cardWidth
                 height: 180
                 radius: 16
-                fill: "#FFF5F3EF"
+                fill: Theme.panelFill
                 Image {
                     id: cardImage
                     anchors.fill: parent

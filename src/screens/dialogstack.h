@@ -5,9 +5,13 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <string>
+
+class QJSEngine;
+class QQmlEngine;
 
 // Where "copy" puts plain text; the system clipboard in production, a recorder in tests.
 class ClipboardSink
@@ -29,6 +33,8 @@ public:
 class DialogStack : public QObject, public DialogHost
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     // Bottom to top; each entry is a map with "kind" ("weight" | "pairing" | "deviceInfo" | "feeInfo") and
     // the ready texts of that kind, each a text map (see qmlvalues::text).
     Q_PROPERTY(QVariantList dialogs READ dialogs NOTIFY dialogsChanged)
@@ -37,6 +43,9 @@ public:
     // `clipboard` may be null (copies are then dropped); it must outlive the stack.
     explicit DialogStack(ClipboardSink *clipboard = nullptr, QObject *parent = nullptr);
     ~DialogStack() override;
+
+    // The singleton QML sees: the stack ScreenUi was given for `engine`, or null.
+    static DialogStack *create(QQmlEngine *engine, QJSEngine *);
 
     bool isDialogOpen() const override;
     void closeTopmost() override;

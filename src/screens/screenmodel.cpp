@@ -4,13 +4,13 @@
 #include "screens/qmlvalues.h"
 #include "screens/roundedimage.h"
 #include "screens/shadowimage.h"
+#include "screens/windowcontrol.h"
 #include "viewmodel/mainscreen.h"
 #include "viewmodel/totalspanel.h"
 
 #include "base/config.h"
 #include "state/displaystate.h"
 #include "base/settingsstore.h"
-#include "desktop/windowcontroller.h"
 
 using namespace qmlvalues;
 using namespace viewmodel;
@@ -128,7 +128,7 @@ CartFigures readFigures(const DisplayState &state)
 
 } // namespace
 
-ScreenModel::ScreenModel(DisplayState &state, DialogStack &dialogs, WindowController *window, Scheduler &scheduler,
+ScreenModel::ScreenModel(DisplayState &state, DialogStack &dialogs, WindowControl *window, Scheduler &scheduler,
                          QObject *parent)
     : QObject(parent), m_state(state), m_dialogs(dialogs), m_window(window), m_scheduler(scheduler)
 {

@@ -8,11 +8,14 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 class DialogStack;
 class DisplayState;
+class QJSEngine;
+class QQmlEngine;
 class Scheduler;
-class WindowController;
+class WindowControl;
 
 // Everything the main screen shows, recomputed from the display state after every rebuild the
 // state asks for and after every viewport change. QML binds to it and lays it out; it computes
@@ -28,6 +31,8 @@ class WindowController;
 class ScreenModel : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(double viewportWidth READ viewportWidth NOTIFY viewportChanged)
     Q_PROPERTY(double viewportHeight READ viewportHeight NOTIFY viewportChanged)
@@ -50,9 +55,12 @@ class ScreenModel : public QObject
     Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY rebuildCountChanged)
 public:
     // `window` may be null: full screen is then never toggled.
-    ScreenModel(DisplayState &state, DialogStack &dialogs, WindowController *window, Scheduler &scheduler,
+    ScreenModel(DisplayState &state, DialogStack &dialogs, WindowControl *window, Scheduler &scheduler,
                 QObject *parent = nullptr);
     ~ScreenModel() override;
+
+    // The singleton QML sees: the model ScreenUi made for `engine`, or null on an engine without one.
+    static ScreenModel *create(QQmlEngine *engine, QJSEngine *);
 
     QString mode() const { return m_mode; }
     double viewportWidth() const { return m_width; }
@@ -131,7 +139,7 @@ private:
 
     DisplayState &m_state;
     DialogStack &m_dialogs;
-    WindowController *m_window;
+    WindowControl *m_window;
     Scheduler &m_scheduler;
 
     double m_width = 1280;

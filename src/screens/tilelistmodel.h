@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QVector>
+#include <QtQml/qqmlregistration.h>
 
 #include <array>
 
@@ -14,6 +15,8 @@
 class TileListModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The screen model owns the cart's tiles")
 public:
     // The fields of a tile, in the order a tile shows them. A text is a string field followed by
     // its style map ("...Style"); the chips are their looks ({kind, fill, style}) and their texts.
