@@ -9,15 +9,19 @@ Rectangle {
     property bool landscape: true
     color: Theme.pageBackground
     readonly property var cartHeader: ScreenModel.cartHeader
+    // However large the overridden fonts, the list keeps this share of the room under the
+    // header; the promotions and totals get the rest and scroll within it when it is too small.
+    readonly property real listMinShare: 0.5
 
     PortraitSummaryBar {
         id: bar
         visible: !view.landscape
         width: parent.width
-        height: visible ? implicitHeight : 0
+        height: visible ? Math.ceil(implicitHeight) : 0
     }
 
     Item {
+        id: area
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
@@ -26,16 +30,18 @@ Rectangle {
         anchors.rightMargin: view.landscape ? 38 : 16
         anchors.topMargin: view.landscape ? 26 : 0
         anchors.bottomMargin: view.landscape ? 20 : 12
+        // The height the list and the footer share.
+        readonly property real room: Math.max(0, height - header.height - list.anchors.topMargin)
 
         Item {
             id: header
             objectName: "cartHeader"
             visible: view.landscape
             width: parent.width
-            height: visible ? title.height + 10 + 2 : 0
+            height: visible ? Math.ceil(title.height) + 10 + 2 : 0
             ProText { id: title; s: view.cartHeader.title; anchors.left: parent.left }
             ProText { s: view.cartHeader.items; anchors.right: parent.right; anchors.baseline: title.baseline }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: Theme.ink }
+            Rectangle { objectName: "headerRule"; anchors.bottom: parent.bottom; width: parent.width; height: 2; color: Theme.ink }
         }
 
         ListView {
@@ -43,8 +49,8 @@ Rectangle {
             objectName: "cartList"
             anchors.top: header.bottom
             anchors.topMargin: view.landscape ? 6 : 0
-            anchors.bottom: footer.top
             width: parent.width
+            height: area.room - footer.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: ScreenModel.tiles
@@ -52,53 +58,110 @@ Rectangle {
                 width: ListView.view.width
             }
 
-            NumberAnimation {
-                id: toEnd
-                target: list
-                property: "contentY"
-                duration: 300
-                easing.type: Easing.Bezier
-                easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
-                // The curve ends a hair short of its target (1685.9999999977 for 1686).
-                onFinished: list.contentY = to
+            // The list rests at its end, where the newest line is: every rebuild brings it
+            // there, and it stays there through every change of its rows, its height and the
+            // footer's, until the customer drags it; the next rebuild brings it back.
+            property bool followsEnd: true
+            // The glide to the end, 0 to 1. Its target is read afresh at every step: with tiles
+            // of different heights the list only estimates where its end is until the tiles on
+            // the way exist, so a target taken at the start is stale by the time it is reached.
+            property real glide: 1
+            property real glideFrom: 0
+
+            // Where the list ends: under the newest tile once it exists, else the estimate.
+            function endY() {
+                const last = count > 0 ? itemAtIndex(count - 1) : null;
+                const bottom = last ? last.y + last.height : originY + contentHeight;
+                return Math.max(originY, bottom - height);
             }
-            // After every rebuild the newest line is scrolled into view.
-            function scrollToEnd() {
+            // Brings the list to its end; true once it is there (or need not be). On whole
+            // pixels: a tile off the pixel grid costs the software renderer a redraw of far more
+            // than changed, on every update.
+            function restAtEnd() {
+                if (!followsEnd || glideAnimation.running || count === 0 || height <= 0)
+                    return true;
+                if (!itemAtIndex(count - 1)) {
+                    positionViewAtEnd();
+                    return false;
+                }
+                const target = Math.round(endY());
+                if (Math.abs(contentY - target) < 0.5)
+                    return true;
+                contentY = target;
+                return false;
+            }
+            function glideToEnd() {
+                followsEnd = true;
                 if (count === 0)
                     return;
                 const from = contentY;
-                positionViewAtEnd();
-                // On whole pixels: a tile off the pixel grid costs the software renderer a
-                // redraw of far more than changed, on every update.
-                const to = Math.round(contentY);
+                glideAnimation.stop();
                 // Already at the end: an animation in place would only draw the same frames.
-                if (Math.abs(to - from) < 0.5) {
-                    contentY = to;
+                if (Math.abs(endY() - from) < 0.5) {
+                    restAtEnd();
                     return;
                 }
-                contentY = from;
-                toEnd.stop();
-                toEnd.from = from;
-                toEnd.to = to;
-                toEnd.start();
+                glideFrom = from;
+                glide = 0;
+                glideAnimation.start();
+            }
+            onGlideChanged: if (glideAnimation.running) contentY = Math.round(glideFrom + (endY() - glideFrom) * glide)
+
+            NumberAnimation {
+                id: glideAnimation
+                target: list
+                property: "glide"
+                from: 0
+                to: 1
+                duration: 300
+                easing.type: Easing.Bezier
+                easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+                onFinished: list.restAtEnd()
+            }
+            // Tiles are laid out after they are made (their chip rows, their texts), and each
+            // change of a tile, the list's height or the footer may move the end again. Every
+            // such change draws a frame: check at each frame, and the list comes to rest there.
+            Connections {
+                target: list.Window.window
+                enabled: list.followsEnd && !glideAnimation.running
+                function onAfterAnimating() { list.restAtEnd() }
             }
             Connections {
                 target: ScreenModel
-                function onCartRebuilt() { Qt.callLater(list.scrollToEnd) }
+                function onCartRebuilt() { Qt.callLater(list.glideToEnd) }
             }
-            // The first rows are laid out, and the totals under the list take their room, only
-            // after the rebuild that brought them: follow the end until the view has settled.
-            onContentHeightChanged: if (!toEnd.running) Qt.callLater(list.scrollToEnd)
-            onHeightChanged: if (!toEnd.running) Qt.callLater(list.scrollToEnd)
-            Component.onCompleted: Qt.callLater(list.scrollToEnd)
+            // Only the customer's hand lets go of the end; the list's own return to its bounds
+            // after a change of its rows is a movement too.
+            onDragStarted: {
+                followsEnd = false;
+                glideAnimation.stop();
+            }
+            Component.onCompleted: Qt.callLater(list.glideToEnd)
         }
 
-        Column {
+        // The promotions and the totals. When they need more than their share, they scroll
+        // within it and rest at their end, where the grand total is.
+        Flickable {
             id: footer
+            objectName: "cartFooter"
             anchors.bottom: parent.bottom
             width: parent.width
-            PromoBlock { width: parent.width }
-            TotalsBlock { width: parent.width }
+            height: Math.min(Math.ceil(footerColumn.implicitHeight), Math.floor(area.room * (1 - view.listMinShare)))
+            contentWidth: width
+            contentHeight: Math.ceil(footerColumn.implicitHeight)
+            clip: true
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            function restAtEnd() { contentY = Math.max(0, contentHeight - height) }
+            onHeightChanged: restAtEnd()
+            onContentHeightChanged: restAtEnd()
+
+            Column {
+                id: footerColumn
+                width: parent.width
+                PromoBlock { width: parent.width }
+                TotalsBlock { width: parent.width }
+            }
         }
     }
 }

@@ -40,13 +40,16 @@ Rectangle {
             Item { width: 1; height: 6 }
             Rectangle { width: 56; height: 4; radius: 2; color: Theme.primary }
             Item { width: 1; height: 8 }
-            Flow {
+            FlowRow {
+                objectName: "summaryFigures"
                 width: parent.width
+                height: implicitHeight
                 spacing: 12
+                lineSpacing: 4
                 ProText { s: summary.items }
-                ProText { s: summary.dot }
+                ProText { s: summary.dot; readonly property bool separator: true }
                 ProText { s: summary.subtotal }
-                ProText { s: summary.dot }
+                ProText { s: summary.dot; readonly property bool separator: true }
                 ProText { s: summary.tax }
             }
         }

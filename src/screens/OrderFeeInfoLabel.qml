@@ -56,7 +56,8 @@ Item {
             color: Theme.bodyGrey
         }
         HoverHandler { id: hover }
-        ToolTip.visible: hover.hovered
+        // Not over a dialog: the fee dialog the button opens leaves the pointer where it was.
+        ToolTip.visible: hover.hovered && DialogStack.count === 0
         ToolTip.text: feeLabel.fee.tooltip ?? ""
         TapHandler { onTapped: DialogStack.openFeeInfoDialog(feeLabel.fee.title, feeLabel.fee.description) }
     }

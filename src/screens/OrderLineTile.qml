@@ -37,7 +37,7 @@ Column {
         objectName: "comboHeader"
         visible: tileView.hasComboHeader
         width: parent.width
-        height: visible ? Math.max(comboName.implicitHeight, comboPill.implicitHeight) + 12 : 0
+        height: visible ? Math.ceil(Math.max(comboName.implicitHeight, comboPill.implicitHeight)) + 12 : 0
         readonly property var header: tileView.comboHeader
         ProText {
             id: comboName
@@ -66,7 +66,8 @@ Column {
     Item {
         id: mainRow
         width: parent.width
-        height: Math.max(46, middle.implicitHeight, amountColumn.implicitHeight) + 20
+        // Whole pixels, so the list's rows and its end stay on the pixel grid.
+        height: Math.ceil(Math.max(46, qty.height, middle.implicitHeight, amountColumn.implicitHeight)) + 20
 
         // Thumbnail: the photo clipped to its rounded square, or the initials.
         Rectangle {
@@ -101,9 +102,10 @@ Column {
             objectName: "quantityChip"
             anchors.left: thumb.right
             anchors.leftMargin: 10
-            y: 10 + (46 - height) / 2
-            height: 26
-            width: Math.max(38, qtyText.implicitWidth + 14)
+            // Centred on the thumbnail; a quantity drawn larger than the chip grows it.
+            y: 10 + Math.max(0, Math.round((46 - height) / 2))
+            height: Math.max(26, Math.ceil(qtyText.implicitHeight) + 6)
+            width: Math.max(38, Math.ceil(qtyText.implicitWidth) + 14)
             radius: 6
             color: Theme.neutralFill
             ProText { id: qtyText; s: tileView.quantityStyle; text: tileView.quantity; anchors.centerIn: parent }
@@ -124,11 +126,13 @@ Column {
                 voided: tileView.voided
                 fee: tileView.feeLabel
             }
-            Flow {
+            FlowRow {
                 objectName: "chipRow"
                 visible: chipRepeater.count > 0
                 width: parent.width
+                height: implicitHeight
                 spacing: 6
+                lineSpacing: 4
                 // By count, so new prices on the same chips update them instead of making new ones.
                 Repeater {
                     id: chipRepeater

@@ -3,6 +3,7 @@ import CustomerDisplay
 
 // The net weight in very large figures with its price; covers the whole window.
 Rectangle {
+    id: weightDialog
     objectName: "weightDialog"
     property var dialog: ({})
     color: Theme.pageBackground
@@ -22,7 +23,8 @@ Rectangle {
             y: Math.max(0, (parent.height - implicitHeight) / 2)
             ProText { s: dialog.caption; anchors.horizontalCenter: parent.horizontalCenter }
             Item { width: 1; height: 14 }
-            // The weight and its unit, shrunk together to fit 90 % of the width, never enlarged.
+            // The weight and its unit, shrunk together to fit 90 % of the dialog's width, never
+            // enlarged.
             Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: figures.implicitWidth * figures.scale
@@ -32,7 +34,7 @@ Rectangle {
                     objectName: "weightFigures"
                     spacing: 14
                     transformOrigin: Item.TopLeft
-                    scale: Math.min(1, 0.9 * column.width / Math.max(1, implicitWidth))
+                    scale: Math.min(1, 0.9 * weightDialog.width / Math.max(1, implicitWidth))
                     ProText { id: weight; objectName: "weightText"; s: dialog.weight }
                     ProText { s: dialog.unit; anchors.baseline: weight.baseline }
                 }

@@ -40,8 +40,9 @@ class DialogStack : public QObject, public DialogHost
     Q_PROPERTY(QVariantList dialogs READ dialogs NOTIFY dialogsChanged)
     Q_PROPERTY(int count READ count NOTIFY dialogsChanged)
 public:
-    // `clipboard` may be null (copies are then dropped); it must outlive the stack.
-    explicit DialogStack(ClipboardSink *clipboard = nullptr, QObject *parent = nullptr);
+    // `clipboard` may be null (copies are then dropped); it must outlive the stack. No default
+    // constructor: QML would make a stack of its own with it instead of calling create().
+    explicit DialogStack(ClipboardSink *clipboard, QObject *parent = nullptr);
     ~DialogStack() override;
 
     // The singleton QML sees: the stack ScreenUi was given for `engine`, or null.

@@ -4,8 +4,6 @@
 #include "viewmodel/dialogtexts.h"
 #include "viewmodel/textstyle.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 using namespace viewmodel;
 
@@ -16,21 +14,11 @@ QColor argb(Argb value)
     return QColor::fromRgba(value);
 }
 
-// The toolkit turns a point size into pixels with the primary screen's logical resolution,
-// rounded to whole dots per inch, and with 96 when there is no screen.
-double pointsPerPixel()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-    return 72.0 / (dpi > 0 ? dpi : 96);
-}
-
 } // namespace
 
 ThemePalette::ThemePalette(QObject *parent)
     : QObject(parent),
       m_fontFamily(QString::fromLatin1(kAppFontFamily)),
-      m_pointsPerPixel(pointsPerPixel()),
       m_ink(argb(tone::dark)),
       m_pageBackground(argb(tone::pageBackground)),
       m_primary(argb(tone::accentBar)),

@@ -13,9 +13,6 @@ class ThemePalette : public QObject
     QML_NAMED_ELEMENT(Theme)
     QML_SINGLETON
     Q_PROPERTY(QString fontFamily MEMBER m_fontFamily CONSTANT)
-    // Converts a text size in logical pixels to the point size that draws it at exactly that
-    // size: pixel sizes are whole numbers, point sizes are not.
-    Q_PROPERTY(double pointsPerPixel MEMBER m_pointsPerPixel CONSTANT)
     Q_PROPERTY(QColor ink MEMBER m_ink CONSTANT)
     Q_PROPERTY(QColor pageBackground MEMBER m_pageBackground CONSTANT)
     Q_PROPERTY(QColor primary MEMBER m_primary CONSTANT)
@@ -37,7 +34,6 @@ public:
 
 private:
     QString m_fontFamily;
-    double m_pointsPerPixel;
     QColor m_ink;
     QColor m_pageBackground;
     QColor m_primary;

@@ -96,7 +96,7 @@ protected:
     QTemporaryDir folder;
     SettingsStore store{folder.path()};
     CallLog log;
-    DialogStack dialogs;
+    DialogStack dialogs{nullptr};
     RecordingImageLoader images{log};
     RecordingLifecycle lifecycle{log};
     ManualScheduler scheduler;
@@ -234,6 +234,59 @@ TEST_F(MainScreenQmlTest, theListScrollsToItsNewestLine)
     QTRY_VERIFY_WITH_TIMEOUT(list->property("atYEnd").toBool(), 2000);
     QTest::qWait(400);
     EXPECT_TRUE(list->property("atYEnd").toBool()) << "and stays there";
+}
+
+// A price tag is centred on its line: its figures level with the text of the chip beside it.
+TEST_F(MainScreenQmlTest, aPriceTagSitsLevelWithTheChipBesideIt)
+{
+    event(kThreeLines);
+    QQuickItem *chip = nullptr;
+    QQuickItem *tag = nullptr;
+    for (QQuickItem *item : all(QStringLiteral("chip"))) {
+        const QString kind = item->property("chip").toMap().value(QStringLiteral("kind")).toString();
+        if (!tag && kind == QLatin1String("price"))
+            tag = item;
+        if (!chip && kind == QLatin1String("neutral"))
+            chip = item;
+    }
+    ASSERT_NE(chip, nullptr);
+    ASSERT_NE(tag, nullptr);
+    const QImage frame = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    // The middle of the rows that hold ink: pixels well darker than the item's own corner.
+    const auto inkMiddle = [&frame](QQuickItem *item) {
+        const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect()
+                           & frame.rect();
+        const int backdrop = frame.pixelColor(area.left() + area.width() / 2, area.top()).lightness();
+        int first = -1;
+        int last = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (frame.pixelColor(x, y).lightness() < backdrop - 60) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? -1.0 : (first + last) / 2.0;
+    };
+    const double tagMiddle = inkMiddle(tag);
+    const double chipMiddle = inkMiddle(chip);
+    ASSERT_GE(tagMiddle, 0);
+    ASSERT_GE(chipMiddle, 0);
+    EXPECT_NEAR(tagMiddle, chipMiddle, 1.0);
+}
+
+// A weight too wide for the window is shrunk to 90 % of the dialog's width, which is the window's.
+TEST_F(MainScreenQmlTest, aLargeWeightFillsNinetyPercentOfTheDialog)
+{
+    window->resize(600, 800);
+    event(R"({"Weight":1234.5678,"price":0})");
+    QQuickItem *dialog = shown(QStringLiteral("weightDialog"));
+    QQuickItem *figures = shown(QStringLiteral("weightFigures"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(figures, nullptr);
+    EXPECT_EQ(dialog->width(), 600);
+    EXPECT_LT(figures->scale(), 1);
+    EXPECT_NEAR(figures->implicitWidth() * figures->scale(), 0.9 * 600, 0.5);
 }
 
 TEST_F(MainScreenQmlTest, dialogsOpenOverTheScreenAndTheBarrierDismissesThem)

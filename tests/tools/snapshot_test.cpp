@@ -1,5 +1,6 @@
 // The snapshot tool as scripts run it: a PNG of the requested size, the dialogs an event left
-// open drawn over the screen, the cart's tile texts, and refusals of bad input.
+// open drawn over the screen, the cart's tile texts, where the cart's parts lie (the newest line
+// in view at every window size), and refusals of bad input.
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,119 @@ TEST_F(SnapshotTool, printsTheTextsOfEveryCartLine)
     EXPECT_EQ(cake.at("voided"), true);
     EXPECT_EQ(cake.at("amountKind"), "close");
     EXPECT_EQ(cake.at("voidReason"), "Changed order");
+}
+
+// A cart of `lines` lines; with `fullChips` each line carries labels for about four chip lines.
+std::string cart(int lines, bool fullChips = false, bool newestVoided = false, int feesAtEnd = 0)
+{
+    std::string text = R"({"orders":[)";
+    for (int i = 0; i < lines; ++i) {
+        const bool fee = i >= lines - feesAtEnd;
+        const bool voided = newestVoided && i == lines - 1;
+        const std::string price = std::to_string(2.5 + i % 7);
+        text += (i ? "," : "") + std::string(R"({"id":"l)") + std::to_string(i) + R"(","count":)"
+                + std::to_string(1 + i % 3) + R"(,"voidItem":)" + (voided ? "1" : "0") + R"(,"tempRate":)" + price
+                + R"(,"rateOfDiscount":)" + (fullChips ? "10" : "0") + R"(,"menu":{"name":")"
+                + (fee ? "Service fee " : "Item number ") + std::to_string(i) + R"(","sale_price":)" + price
+                + R"(,"cost":1},"size":[{"size_name":"Regular","price":0}])";
+        if (fee)
+            text += R"(,"order_meta":{"order_fee":{"description":"For parties of eight or more"}})";
+        if (voided)
+            text += R"(,"voidReason":"Customer changed mind")";
+        text += R"(,"modifiers":[)";
+        for (int m = 0; fullChips && m < 9; ++m)
+            text += (m ? "," : "") + std::string(R"({"name":"Modifier )") + std::to_string(m)
+                    + R"( with a longer name","quantity":2,"price":0.8})";
+        text += "]";
+        if (fullChips)
+            text += R"(,"kitchenNote":"No onions please, and the sauce on the side","notePrice":1,"discountReason":"Staff")";
+        text += "}";
+    }
+    return text + R"(],"discount":"1.00"})" "\n";
+}
+
+// Every role of the font override table at 40, the largest a text is ever drawn.
+std::string biggestFonts()
+{
+    const char *keys[] = {"checkoutTitle", "subTotalLabel", "subTotalValue", "totalLabel", "totalValue",
+                          "discountLabel", "discountValue", "itemDiscountLabel", "itemDiscountValue",
+                          "surchargeLabel", "surchargeValue", "gratuityLabel", "gratuityValue",
+                          "totalLabelBold", "totalValueBold", "promoTitle", "promoLine", "promoSaved",
+                          "itemName", "itemQty", "itemAmount", "itemSize", "modifierLine", "modifierPrice",
+                          "tagName", "kitchenNote", "kitchenNotePrice", "promoName", "discountReason",
+                          "itemDiscount", "comboName", "comboPrice", "voidReason"};
+    std::string text = R"({"font":{)";
+    for (const char *key : keys)
+        text += (text.back() == '{' ? "\"" : ",\"") + std::string(key) + "\":40";
+    return text + "}}\n";
+}
+
+double number(const json::object &rect, const char *key)
+{
+    return rect.at(key).to_number<double>();
+}
+
+// The newest line of the cart is wholly inside the list's viewport, the list rests at its end
+// (no blank band under the newest line once the list scrolls), and nothing of the promotions
+// and totals lies above the header's line, at every window size.
+TEST_F(SnapshotTool, theNewestLineIsInViewAndTheLayoutHolds)
+{
+    struct Script
+    {
+        const char *what;
+        std::string events;
+        int lines;
+    };
+    const std::vector<Script> scripts = {
+        {"one line", cart(1), 1},
+        {"18 lines ending in two fees", cart(18, false, false, 2), 18},
+        {"60 lines, the newest voided", cart(60, false, true), 60},
+        {"500 lines", cart(500), 500},
+        {"18 lines of four chip lines each", cart(18, true), 18},
+        {"60 lines, then 18", cart(60, false, true) + cart(18), 18},
+        {"every font at 40, 60 lines, the newest voided", biggestFonts() + cart(60, false, true), 60},
+    };
+    const char *sizes[] = {"1920x1080", "1280x800", "1080x1920", "800x480"};
+    for (std::size_t s = 0; s < scripts.size(); ++s) {
+        const Script &script = scripts[s];
+        const QString events = writeFile(QStringLiteral("probe-%1.jsonl").arg(s), QByteArray::fromStdString(script.events));
+        for (const char *size : sizes) {
+            SCOPED_TRACE(std::string(script.what) + " at " + size);
+            const ToolRun run = snapshot({QStringLiteral("--events"), events, QStringLiteral("--size"),
+                                          QString::fromLatin1(size), QStringLiteral("--geometry")});
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            json::error_code error;
+            const json::value geometry = json::parse(run.out.toStdString(), error);
+            ASSERT_FALSE(error) << run.out.toStdString();
+            const json::object &parts = geometry.as_object();
+            ASSERT_TRUE(parts.at("list").is_object()) << run.out.toStdString();
+            const json::object &list = parts.at("list").as_object();
+            EXPECT_EQ(list.at("count"), script.lines);
+            const double top = number(list, "y");
+            const double bottom = top + number(list, "height");
+
+            const json::array &tiles = parts.at("tiles").as_array();
+            const auto newest = std::find_if(tiles.begin(), tiles.end(), [&](const json::value &tile) {
+                return tile.at("index") == script.lines - 1;
+            });
+            ASSERT_NE(newest, tiles.end()) << "the newest tile is not made: " << run.out.toStdString();
+            const double newestTop = number(newest->as_object(), "y");
+            const double newestBottom = newestTop + number(newest->as_object(), "height");
+            EXPECT_GE(newestTop, top - 0.5) << run.out.toStdString();
+            EXPECT_LE(newestBottom, bottom + 0.5) << run.out.toStdString();
+            if (list.at("contentY").to_number<double>() > 0.5) {
+                EXPECT_NEAR(newestBottom, bottom, 0.5) << "scrolled past its end: " << run.out.toStdString();
+            }
+
+            const json::value &rule = parts.at(parts.at("headerRule").is_object() ? "headerRule" : "summaryBar");
+            ASSERT_TRUE(rule.is_object()) << run.out.toStdString();
+            const double ruleBottom = number(rule.as_object(), "y") + number(rule.as_object(), "height");
+            const json::object &footer = parts.at("footer").as_object();
+            EXPECT_GE(number(footer, "y"), ruleBottom - 0.5) << run.out.toStdString();
+            EXPECT_GE(top, ruleBottom - 0.5);
+            EXPECT_LE(number(footer, "y") + number(footer, "height"), parts.at("window").as_array().at(1).to_number<double>());
+        }
+    }
 }
 
 TEST_F(SnapshotTool, refusesBadInputAndDrawsNothing)

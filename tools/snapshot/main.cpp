@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -122,6 +124,58 @@ std::string cartTexts(ScreenModel &model)
     return out;
 }
 
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+json::object sceneRect(const QQuickItem *item)
+{
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return json::object{{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}};
+}
+
+// Where the cart list's parts are in the window: the list's viewport, every tile it has made
+// (by line index), the line under the header (the summary bar's edge in portrait) and the
+// footer with the promotions and totals. Null parts are not on screen.
+std::string cartGeometry(QQuickWindow *window)
+{
+    QQuickItem *root = window->contentItem();
+    json::value list = nullptr;
+    json::array tiles;
+    if (QQuickItem *view = findItem(root, QStringLiteral("cartList"))) {
+        const int count = view->property("count").toInt();
+        list = sceneRect(view);
+        list.as_object()["count"] = count;
+        list.as_object()["contentY"] = view->property("contentY").toDouble();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem *tile = nullptr;
+            QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, tile), Q_ARG(int, i));
+            if (!tile || !tile->isVisible())
+                continue;
+            json::object rect = sceneRect(tile);
+            rect["index"] = i;
+            tiles.push_back(std::move(rect));
+        }
+    }
+    const auto part = [root](const char *name) -> json::value {
+        QQuickItem *item = findItem(root, QString::fromLatin1(name));
+        return item ? json::value(sceneRect(item)) : json::value(nullptr);
+    };
+    json::object geometry{{"window", json::array{window->width(), window->height()}},
+                          {"list", std::move(list)},
+                          {"tiles", std::move(tiles)},
+                          {"headerRule", part("headerRule")},
+                          {"summaryBar", part("summaryBar")},
+                          {"footer", part("cartFooter")}};
+    return textform::textForm(json::value(std::move(geometry))) + "\n";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -154,7 +208,10 @@ int main(int argc, char **argv)
     const QCommandLineOption settleOption(QStringLiteral("settle"),
                                           QStringLiteral("Milliseconds the screen runs before it is drawn (default 600)."),
                                           QStringLiteral("ms"), QString::number(DefaultSettleMs));
-    parser.addOptions({eventsOption, sizeOption, outOption, textsOption, disconnectedOption, settleOption});
+    const QCommandLineOption geometryOption(
+        QStringLiteral("geometry"),
+        QStringLiteral("Print where the cart list, its tiles, the header's line and the footer are, as JSON on standard output."));
+    parser.addOptions({eventsOption, sizeOption, outOption, textsOption, geometryOption, disconnectedOption, settleOption});
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(BadUsage, parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
@@ -169,8 +226,9 @@ int main(int argc, char **argv)
     if (!ok || settleMs < 0 || settleMs > 60000)
         return fail(BadUsage, QStringLiteral("--settle needs milliseconds from 0 to 60000"));
     const QString out = parser.value(outOption);
-    if (out.isEmpty() && !parser.isSet(textsOption))
-        return fail(BadUsage, QStringLiteral("nothing to do: give --out, --texts or both"));
+    const bool geometry = parser.isSet(geometryOption);
+    if (out.isEmpty() && !parser.isSet(textsOption) && !geometry)
+        return fail(BadUsage, QStringLiteral("nothing to do: give --out, --texts or --geometry"));
 
     QByteArray script;
     QString error;
@@ -186,7 +244,7 @@ int main(int argc, char **argv)
         return fail(CannotRun, QStringLiteral("settings: %1").arg(error));
     screen->model().setViewport(size.width(), size.height());
     // As on a counter: the screen is up before the first event arrives.
-    const bool draw = !out.isEmpty();
+    const bool draw = !out.isEmpty() || geometry;
     if (draw && !screen->show(size, &error))
         return fail(CannotRun, QStringLiteral("the main screen failed to load: %1").arg(error));
     screen->start();
@@ -202,13 +260,23 @@ int main(int argc, char **argv)
     if (rejected > 0)
         return fail(CannotRun, QStringLiteral("%1 line(s) of %2 were rejected; nothing drawn").arg(rejected).arg(eventsPath));
 
-    if (draw) {
+    if (draw)
         OffscreenScreen::runFor(settleMs);
+    if (!out.isEmpty()) {
         const QImage picture = screen->grab();
         if (picture.isNull())
             return fail(CannotRun, QStringLiteral("the window could not be drawn"));
         if (!picture.save(out, "PNG"))
             return fail(CannotRun, QStringLiteral("cannot write %1").arg(out));
+    }
+    if (geometry) {
+        // Measured as drawn: a frame lays out what is still waiting for one, and what that
+        // layout sets off settles before the parts are read.
+        screen->grab();
+        OffscreenScreen::runFor(FirstFrameMs);
+        screen->grab();
+        const std::string text = cartGeometry(screen->window());
+        std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (parser.isSet(textsOption)) {
         const std::string texts = cartTexts(screen->model());

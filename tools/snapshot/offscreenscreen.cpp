@@ -9,6 +9,7 @@
 #include "readinput.h"
 
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -46,6 +47,9 @@ OffscreenScreen::~OffscreenScreen()
 {
     m_root.reset();
     m_window = nullptr;
+    // Tiles the list let go of wait for the event loop to delete them. Deleted later still,
+    // after the application has begun to go, their texts would ask a font database that is gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (m_state)
         m_state->dispose();
     m_ui.reset();

@@ -74,7 +74,7 @@ private:
 
     QTemporaryDir m_temporary;
     std::unique_ptr<SettingsStore> m_settings;
-    DialogStack m_dialogs;
+    DialogStack m_dialogs{nullptr};
     NoImages m_images;
     AppLifecycle m_lifecycle;
     QtScheduler m_scheduler;
