@@ -1,0 +1,88 @@
+#include "images/imagedecode.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <mutex>
+
+namespace imagedecode {
+
+namespace {
+
+// Room for the largest accepted picture in 32-bit pixels, with some to spare.
+constexpr int kAllocationLimitMb = 80;
+
+// A reader over `buffer` whose picture is within the bounds, or false.
+bool openBounded(QBuffer &buffer, QImageReader &reader, QSize &size)
+{
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    reader.setDevice(&buffer);
+    reader.setDecideFormatFromContent(true);
+    size = reader.size();
+    return size.isValid() && size.width() >= 1 && size.height() >= 1
+        && qint64(size.width()) * size.height() <= kMaxPixels;
+}
+
+} // namespace
+
+void installAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
+}
+
+QImage decodeFirstFrame(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    installAllocationLimit();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader;
+    QSize size;
+    if (!openBounded(buffer, reader, size))
+        return {};
+    QImage image;
+    if (!reader.read(&image) || image.width() < 1 || image.height() < 1)
+        return {};
+    return image;
+}
+
+QImage decodeScaled(const QByteArray &bytes, QSize size, bool fit)
+{
+    if (bytes.isEmpty())
+        return {};
+    installAllocationLimit();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader;
+    QSize own;
+    if (!openBounded(buffer, reader, own))
+        return {};
+    if (!size.isValid() || size.isEmpty()) {
+        QImage image;
+        return reader.read(&image) ? image : QImage();
+    }
+    const QSize scaled = own.scaled(size, fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    // Decoding straight to the smaller size is much cheaper for JPEG; never scale up here.
+    if (scaled.width() < own.width())
+        reader.setScaledSize(scaled);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    if (image.size() != scaled)
+        image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (fit)
+        return image;
+    const QRect crop((image.width() - size.width()) / 2, (image.height() - size.height()) / 2,
+                     qMin(size.width(), image.width()), qMin(size.height(), image.height()));
+    return image.copy(crop);
+}
+
+} // namespace imagedecode
+
+bool isCustomerDisplayImageBytesValid(const QByteArray &bytes)
+{
+    return !imagedecode::decodeFirstFrame(bytes).isNull();
+}
