@@ -7,6 +7,9 @@
 #include "desktop/singleinstance.h"
 #include "desktop/systemtray.h"
 #include "desktop/windowcontroller.h"
+#include "images/customer.h"
+#include "images/imagecatalogloader.h"
+#include "images/mediacache.h"
 #include "link/backendsettings.h"
 #include "link/pairing.h"
 #include "screens/dialogstack.h"
@@ -71,11 +74,15 @@ int main(int argc, char *argv[])
     installAppFonts();
 
     QtScheduler scheduler;
-    NoImages images;
+    Customer customer;
+    CustomerDisplayMediaCache mediaCache(CustomerDisplayMediaCache::defaultRootFolder(), scheduler);
+    ImageCatalogLoader images(settings, customer, mediaCache, scheduler, QString::fromStdString(Config::endPoint()));
     AppLifecycle lifecycle;
+    lifecycle.images = &images;
     SystemClipboard clipboard;
     DialogStack dialogs(&clipboard);
     DisplayState state({&settings, &dialogs, &images, &lifecycle, &scheduler});
+    images.setState(state);
     // Declared after the state, so it is destroyed first.
     LinkService link(displayPorts(state), backend.relayUrl(), scheduler);
     lifecycle.link = &link;
@@ -101,6 +108,7 @@ int main(int argc, char *argv[])
                          }
                      });
     ScreenUi screens(state, dialogs, engine, &windowController, scheduler);
+    screens.showImages(customer, mediaCache);
     engine.load(QUrl(QStringLiteral("qrc:/CustomerDisplay/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         std::fprintf(stderr, "customer-display: the main screen failed to load\n");

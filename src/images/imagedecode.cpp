@@ -64,7 +64,9 @@ QImage decodeScaled(const QByteArray &bytes, QSize size, bool fit)
         QImage image;
         return reader.read(&image) ? image : QImage();
     }
-    const QSize scaled = own.scaled(size, fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    // A picture that already fits is left as it is; the view scales it up if it wants to.
+    const bool fits = own.width() <= size.width() && own.height() <= size.height();
+    const QSize scaled = fit && fits ? own : own.scaled(size, fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
     // Decoding straight to the smaller size is much cheaper for JPEG; never scale up here.
     if (scaled.width() < own.width())
         reader.setScaledSize(scaled);

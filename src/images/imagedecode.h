@@ -21,7 +21,7 @@ void installAllocationLimit();
 QImage decodeFirstFrame(const QByteArray &bytes);
 
 // The first frame scaled to cover `size` (cropping what overflows, centred) or, with `fit`, to
-// fit inside it; decoded at a reduced size where the format allows. A size that is not valid
+// fit inside it (never enlarged then); decoded at a reduced size where the format allows. A size that is not valid
 // keeps the picture's own size.
 QImage decodeScaled(const QByteArray &bytes, QSize size, bool fit);
 

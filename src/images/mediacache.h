@@ -50,7 +50,8 @@ public:
     void prepareCatalog(const CustomerDisplayImageCatalog &catalog,
                         std::function<void(std::optional<CustomerDisplayImageCatalog>)> done);
 
-    // Where the view finds the file of `address`, or an empty text when it is not cached.
+    // Where the view finds the file of `address`, or an empty text when it is not cached. Safe
+    // to call from any thread.
     QString cachedFile(const QString &address) const;
 
     MediaFileCache &files() { return *m_files; }

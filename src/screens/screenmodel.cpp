@@ -1,6 +1,7 @@
 #include "screens/screenmodel.h"
 
 #include "screens/dialogstack.h"
+#include "screens/mediaimage.h"
 #include "screens/qmlvalues.h"
 #include "screens/roundedimage.h"
 #include "screens/shadowimage.h"
@@ -159,6 +160,9 @@ void ScreenModel::setImages(const QStringList &images)
     if (images == m_images)
         return;
     m_images = images;
+    m_imageSources.clear();
+    for (const QString &url : images)
+        m_imageSources.append(mediaImageSource(url, false, 0));
     emit imagesChanged();
     scheduleRecompute();
 }
@@ -198,7 +202,9 @@ void ScreenModel::recompute()
 
     bool logoDiffers = assign(m_showLogo, fields.showLogo);
     logoDiffers |= assign(m_fallbackLogoSource, str(assetUrl(Config::logo())));
-    logoDiffers |= assign(m_logoSource, str(viewmodel::logoSource(fields.shopLogoUrl, Config::logo())));
+    // A shop logo comes from the media cache, scaled to fit; the flavour logo from the resources.
+    const QString logo = str(viewmodel::logoSource(fields.shopLogoUrl, Config::logo()));
+    logoDiffers |= assign(m_logoSource, logo == m_fallbackLogoSource ? logo : mediaImageSource(logo, true, 0));
 
     const double cardWidth = welcomeCardWidth(m_width);
     const QString firstImage = m_images.value(0);
@@ -207,9 +213,7 @@ void ScreenModel::recompute()
         QVariantMap{{QStringLiteral("title"), text(welcomeTitle(context))},
                     {QStringLiteral("cardWidth"), cardWidth},
                     {QStringLiteral("showImageCard"), !firstImage.isEmpty()},
-                    {QStringLiteral("imageSource"), firstImage.isEmpty() ? QString()
-                                                                         : QStringLiteral("image://rounded/")
-                                                                               + roundedImageId(firstImage, 16)},
+                    {QStringLiteral("imageSource"), firstImage.isEmpty() ? QString() : mediaImageSource(firstImage, false, 16)},
                     {QStringLiteral("logoSize"), kWelcomeLogoSize}});
 
     bool cartLayoutDiffers = false;

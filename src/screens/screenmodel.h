@@ -42,6 +42,7 @@ class ScreenModel : public QObject
     Q_PROPERTY(QString logoSource READ logoSource NOTIFY logoChanged)
     Q_PROPERTY(QString fallbackLogoSource READ fallbackLogoSource NOTIFY logoChanged)
     Q_PROPERTY(QStringList images READ images WRITE setImages NOTIFY imagesChanged)
+    Q_PROPERTY(QStringList imageSources READ imageSources NOTIFY imagesChanged)
     Q_PROPERTY(QVariantMap welcome READ welcome NOTIFY welcomeChanged)
     Q_PROPERTY(QVariantMap cartLayout READ cartLayout NOTIFY cartLayoutChanged)
     Q_PROPERTY(QVariantMap cartHeader READ cartHeader NOTIFY cartHeaderChanged)
@@ -73,6 +74,8 @@ public:
     // The promotional image addresses on show; empty until the image catalog fills it.
     QStringList images() const { return m_images; }
     void setImages(const QStringList &images);
+    // The same pictures as the view loads them: from the media cache, covering the page.
+    QStringList imageSources() const { return m_imageSources; }
     // {title, cardWidth, showImageCard, imageSource}
     QVariantMap welcome() const { return m_welcome; }
     // {landscape, showSummaryPanel, showSummaryBar, summaryPanelShare, cartViewShare}
@@ -151,6 +154,7 @@ private:
     QString m_logoSource;
     QString m_fallbackLogoSource;
     QStringList m_images;
+    QStringList m_imageSources;
     QVariantMap m_welcome;
     QVariantMap m_cartLayout;
     QVariantMap m_cartHeader;

@@ -1,5 +1,8 @@
 #pragma once
 
+class CarouselModel;
+class Customer;
+class CustomerDisplayMediaCache;
 class DialogStack;
 class DisplayState;
 class QObject;
@@ -10,10 +13,12 @@ class WindowControl;
 
 // Registers the screen view models with a QML engine: the caller loads
 // qrc:/CustomerDisplay/Main.qml afterwards. Used by the application and the snapshot tool.
-// QML reads the model and the dialog stack as the singletons `ScreenModel` and `DialogStack`
-// of the module; the image providers "shadow" (baked card shadows) and "rounded" (pictures
+// QML reads the model, the dialog stack and the carousel as the singletons `ScreenModel`,
+// `DialogStack` and `CarouselModel` of the module; the image providers "shadow" (baked card shadows) and "rounded" (pictures
 // clipped to rounded corners) serve its pictures. The model belongs to the engine; the state,
 // the dialog stack, the window control and the scheduler must outlive the engine.
+// showImages() adds the image provider "media" (pictures from the media cache), whose cache
+// must outlive the engine too.
 class ScreenUi
 {
 public:
@@ -21,12 +26,18 @@ public:
     ScreenUi(DisplayState &state, DialogStack &dialogs, QQmlEngine &engine, WindowControl *window,
              Scheduler &scheduler);
 
+    // Shows the promotional images on `customer`'s list, loaded from `cache`'s files.
+    void showImages(Customer &customer, const CustomerDisplayMediaCache &cache);
+
     ScreenModel &model() { return *m_model; }
+    CarouselModel &carousel() { return *m_carousel; }
 
     // The object of that kind set up for `engine`, or null on an engine ScreenUi has not seen
     // (a bare engine then shows a plain page). Kept by the caller, never by the engine.
     static QObject *instance(QQmlEngine *engine, const char *kind);
 
 private:
+    QQmlEngine &m_engine;
     ScreenModel *m_model;
+    CarouselModel *m_carousel;
 };
