@@ -112,6 +112,16 @@ QString CustomerDisplayMediaCache::cachedFile(const QString &address) const
     return QFileInfo::exists(path) ? path : QString();
 }
 
+bool CustomerDisplayMediaCache::storeNow(const QString &address, const QByteArray &bytes)
+{
+    const QString key = keyFor(address);
+    const QString extension = _extension(address);
+    if (!storeIfValid(bytes, m_files->filePath(key, extension)))
+        return false;
+    m_files->record(key, address, extension, kMaxAgeMs);
+    return true;
+}
+
 void CustomerDisplayMediaCache::ensureAvailable(const QString &address, std::function<void(bool)> done)
 {
     attempt(address, 1, std::move(done));

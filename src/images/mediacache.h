@@ -50,6 +50,10 @@ public:
     void prepareCatalog(const CustomerDisplayImageCatalog &catalog,
                         std::function<void(std::optional<CustomerDisplayImageCatalog>)> done);
 
+    // Stores `bytes` for `address` at once, as a download would, when they decode; false when
+    // they do not or cannot be written. For tools and benchmarks that fill the cache by hand.
+    bool storeNow(const QString &address, const QByteArray &bytes);
+
     // Where the view finds the file of `address`, or an empty text when it is not cached. Safe
     // to call from any thread.
     QString cachedFile(const QString &address) const;

@@ -211,7 +211,11 @@ int main(int argc, char **argv)
     const QCommandLineOption geometryOption(
         QStringLiteral("geometry"),
         QStringLiteral("Print where the cart list, its tiles, the header's line and the footer are, as JSON on standard output."));
-    parser.addOptions({eventsOption, sizeOption, outOption, textsOption, geometryOption, disconnectedOption, settleOption});
+    const QCommandLineOption pictureOption(QStringLiteral("picture"),
+                                           QStringLiteral("A promotional picture to show, as if the store's catalog listed it; repeat for more."),
+                                           QStringLiteral("file"));
+    parser.addOptions({eventsOption, sizeOption, outOption, textsOption, geometryOption, disconnectedOption, settleOption,
+                       pictureOption});
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(BadUsage, parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
@@ -243,6 +247,8 @@ int main(int argc, char **argv)
     if (!screen)
         return fail(CannotRun, QStringLiteral("settings: %1").arg(error));
     screen->model().setViewport(size.width(), size.height());
+    if (parser.isSet(pictureOption) && !screen->showPictures(parser.values(pictureOption), &error))
+        return fail(CannotRun, error);
     // As on a counter: the screen is up before the first event arrives.
     const bool draw = !out.isEmpty() || geometry;
     if (draw && !screen->show(size, &error))

@@ -3,6 +3,8 @@
 #include "state/displaystate.h"
 #include "base/jsonparse.h"
 #include "base/settingsstore.h"
+#include "images/customer.h"
+#include "images/mediacache.h"
 #include "state/customerdisplayevent.h"
 #include "screens/screenmodel.h"
 #include "screens/screenui.h"
@@ -11,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -54,8 +58,31 @@ OffscreenScreen::~OffscreenScreen()
         m_state->dispose();
     m_ui.reset();
     m_engine.reset();
+    m_media.reset();
     if (m_settings)
         m_settings->flushNow();
+}
+
+bool OffscreenScreen::showPictures(const QStringList &files, QString *error)
+{
+    if (!m_media) {
+        m_customer = std::make_unique<Customer>();
+        m_media = std::make_unique<CustomerDisplayMediaCache>(m_mediaFolder.path(), m_scheduler);
+        m_ui->showImages(*m_customer, *m_media);
+    }
+    std::vector<std::string> urls;
+    for (const QString &path : files) {
+        QFile file(path);
+        const QString url = QStringLiteral("https://pictures.invalid/") + QFileInfo(path).fileName();
+        if (!file.open(QIODevice::ReadOnly) || !m_media->storeNow(url, file.readAll())) {
+            if (error)
+                *error = QStringLiteral("%1 is not a picture that can be shown").arg(path);
+            return false;
+        }
+        urls.push_back(url.toStdString());
+    }
+    m_customer->replaceImages(urls);
+    return true;
 }
 
 ScreenModel &OffscreenScreen::model()

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -17,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+class Customer;
+class CustomerDisplayMediaCache;
 class DisplayState;
 class QQmlEngine;
 class QQuickWindow;
@@ -59,6 +62,10 @@ public:
     int applyScript(std::string_view content,
                     const std::function<void(int line, const std::string &why)> &rejected = {});
 
+    // Shows the picture files as the promotional images, from a media cache of its own, as if
+    // the catalog refresh had cached them. False with a reason when one does not decode.
+    bool showPictures(const QStringList &files, QString *error = nullptr);
+
     // Loads the main screen into a window of `size` and shows it. False with a reason when the
     // QML does not load.
     bool show(QSize size, QString *error = nullptr);
@@ -76,6 +83,9 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     DialogStack m_dialogs{nullptr};
     NoImages m_images;
+    QTemporaryDir m_mediaFolder;
+    std::unique_ptr<Customer> m_customer;
+    std::unique_ptr<CustomerDisplayMediaCache> m_media;
     AppLifecycle m_lifecycle;
     QtScheduler m_scheduler;
     std::unique_ptr<DisplayState> m_state;
