@@ -10,6 +10,7 @@
 #include "state/displaystate.h"
 #include "support/fakes.h"
 #include "support/imagebytes.h"
+#include "support/rununtil.h"
 #include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +27,6 @@ namespace {
 
 using Urls = std::vector<std::string>;
 using Fault = ImageBackend::Fault;
-
-// Runs the event loop until `done` holds (a watchdog ends a hung test; nothing is timed).
-bool runUntil(const std::function<bool()> &done, int watchdogMs = 20000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(watchdogMs, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 void spin(int turns = 20)
 {

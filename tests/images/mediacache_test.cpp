@@ -4,6 +4,7 @@
 #include "image-backend/imagebackend.h"
 #include "support/fakes.h"
 #include "support/imagebytes.h"
+#include "support/rununtil.h"
 #include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,6 @@
 #include <optional>
 
 namespace {
-
-// Runs the event loop until `done` holds (a watchdog ends a hung test; nothing is timed).
-bool runUntil(const std::function<bool()> &done, int watchdogMs = 20000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(watchdogMs, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 TEST(MediaKeys, HashTheAddressBytes)
 {
