@@ -73,6 +73,29 @@ inline RawHttpReply rawHttp(quint16 port, const QByteArray &request, int timeout
     return reply;
 }
 
+// The opening handshake of a WebSocket client, with the Host and any further header lines given.
+inline QByteArray webSocketUpgrade(const QByteArray &path, const QByteArray &host, const QByteArray &moreHeaders = {})
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: " + host
+        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+          "Sec-WebSocket-Version: 13\r\n"
+        + moreHeaders + "\r\n";
+}
+
+// One masked client text frame (a zero mask leaves the payload as it is).
+inline QByteArray clientTextFrame(const QByteArray &payload)
+{
+    QByteArray frame("\x81", 1);
+    if (payload.size() < 126) {
+        frame += char(0x80 | payload.size());
+    } else {
+        frame += char(0x80 | 126);
+        frame += char((payload.size() >> 8) & 0xff);
+        frame += char(payload.size() & 0xff);
+    }
+    return frame + QByteArray(4, '\0') + payload;
+}
+
 // A well-formed request with a body.
 inline QByteArray httpRequest(const QByteArray &method, const QByteArray &target, const QByteArray &body = {})
 {

@@ -341,7 +341,8 @@ TEST_F(RelayServerTest, AnswersExpectContinueBeforeTheBody)
     QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
     socket.connectToHost(QHostAddress::LocalHost, relay->httpPort());
     ASSERT_TRUE(socket.waitForConnected(5000));
-    socket.write("POST /channels/123/events HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
+    socket.write("POST /channels/123/events HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains("\r\n\r\n"); }, 5000));
     EXPECT_EQ(received, "HTTP/1.1 100 Continue\r\n\r\n");
     socket.write("{}");
@@ -418,6 +419,228 @@ TEST_F(RelayServerTest, InProcessControlsReachClients)
     ASSERT_TRUE(client->waitForClose());
     EXPECT_EQ(client->closeCode, int(QWebSocketProtocol::CloseCodeGoingAway));
     EXPECT_TRUE(QTest::qWaitFor([&] { return relay->clientCount() == 0; }, 5000));
+}
+
+// An object nested `depth` levels deep.
+QByteArray nested(int depth)
+{
+    return QByteArray("{\"a\":").repeated(depth - 1) + "{}" + QByteArray("}").repeated(depth - 1);
+}
+
+TEST_F(RelayServerTest, PublishesEventsExactlyAsDeepAsTheDisplayReads)
+{
+    auto client = subscriber(QStringLiteral("123"));
+    EXPECT_EQ(post("123", nested(32)).status, 200);
+    const RawHttpReply tooDeep = post("123", nested(33));
+    EXPECT_EQ(tooDeep.status, 400);
+    EXPECT_NE(tooDeep.error().find("JSON"), std::string::npos) << tooDeep.body.toStdString();
+    ASSERT_TRUE(client->waitForEvents(1));
+    QTest::qWait(50);
+    EXPECT_EQ(client->events, QStringList{QString::fromUtf8(nested(32))});
+}
+
+TEST_F(RelayServerTest, RefusesPublishesAWebPageCouldSend)
+{
+    RelayOptions options = testOptions();
+    options.allowedOrigins = {QStringLiteral("https://pos.example")};
+    start(options);
+    auto client = subscriber(QStringLiteral("123"));
+    QSignalSpy published(relay.get(), &RelayServer::published);
+    const QByteArray port = QByteArray::number(relay->httpPort());
+    const QByteArray json = "Content-Type: application/json\r\n";
+
+    struct Case
+    {
+        const char *name;
+        QByteArray method;
+        QByteArray headers;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"a publisher on this machine", "POST", "Host: 127.0.0.1\r\n" + json, 200},
+        {"host with the port", "POST", "Host: 127.0.0.1:" + port + "\r\n" + json, 200},
+        {"localhost", "POST", "Host: LocalHost:" + port + "\r\n" + json, 200},
+        {"JSON with a charset", "POST", "Host: 127.0.0.1\r\nContent-Type: Application/JSON; charset=utf-8\r\n", 200},
+        {"an allowed origin", "POST", "Host: 127.0.0.1\r\nOrigin: https://pos.example\r\n" + json, 200},
+        {"a foreign name (DNS rebinding)", "POST", "Host: attacker.example:" + port + "\r\n" + json, 421},
+        {"a loopback address inside a foreign name", "POST", "Host: 127.0.0.1.attacker.example\r\n" + json, 421},
+        {"another address", "POST", "Host: 10.0.0.1\r\n" + json, 421},
+        {"a port that is not a number", "POST", "Host: 127.0.0.1:x\r\n" + json, 421},
+        {"an empty host", "POST", "Host: \r\n" + json, 421},
+        {"listing channels by a foreign name", "GET", "Host: attacker.example\r\n", 421},
+        {"a web page", "POST", "Host: 127.0.0.1\r\nOrigin: http://attacker.example\r\n" + json, 403},
+        {"a sandboxed page", "POST", "Host: 127.0.0.1\r\nOrigin: null\r\n" + json, 403},
+        {"a web page listing channels", "GET", "Host: 127.0.0.1\r\nOrigin: http://attacker.example\r\n", 403},
+        {"a form post", "POST", "Host: 127.0.0.1\r\nContent-Type: text/plain\r\n", 415},
+        {"an urlencoded form", "POST", "Host: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n", 415},
+        {"a lookalike type", "POST", "Host: 127.0.0.1\r\nContent-Type: application/jsonp\r\n", 415},
+        {"no type", "POST", "Host: 127.0.0.1\r\n", 415},
+    };
+    int accepted = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray target = c.method == "GET" ? "/channels" : "/channels/123/events";
+        const QByteArray body = c.method == "GET" ? QByteArray() : QByteArray(R"({"n":1})");
+        const QByteArray length = c.method == "GET" ? QByteArray() : "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        const RawHttpReply reply = rawHttp(relay->httpPort(), c.method + ' ' + target + " HTTP/1.1\r\n" + c.headers + length + "\r\n" + body);
+        EXPECT_EQ(reply.status, c.status) << reply.all.toStdString();
+        if (c.status == 200)
+            ++accepted;
+        else
+            EXPECT_FALSE(reply.error().empty()) << reply.body.toStdString();
+    }
+    EXPECT_EQ(published.count(), accepted);
+    ASSERT_TRUE(client->waitForEvents(accepted));
+}
+
+TEST_F(RelayServerTest, RefusesWebSocketsFromForeignHostsAndWebOrigins)
+{
+    RelayOptions options = testOptions();
+    options.allowedHosts = {QStringLiteral("relay.store.example")};
+    options.allowedOrigins = {QStringLiteral("https://pos.example")};
+    start(options);
+    const QByteArray port = QByteArray::number(relay->webSocketPort());
+    const QByteArray path = "/app/" + Key.toLatin1() + "?protocol=7";
+
+    enum class Outcome { Connected, RefusedHost, RefusedOrigin };
+    struct Case
+    {
+        const char *name;
+        QByteArray host;
+        QByteArray moreHeaders;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"the listening address", "127.0.0.1:" + port, {}, Outcome::Connected},
+        {"localhost", "localhost:" + port, {}, Outcome::Connected},
+        {"a name the proxy forwards", "Relay.Store.Example", {}, Outcome::Connected},
+        {"an allowed origin", "127.0.0.1:" + port, "Origin: https://pos.example\r\n", Outcome::Connected},
+        {"a foreign name (DNS rebinding)", "attacker.example:" + port, {}, Outcome::RefusedHost},
+        {"another address", "10.0.0.1:" + port, {}, Outcome::RefusedHost},
+        {"a web page", "127.0.0.1:" + port, "Origin: http://attacker.example\r\n", Outcome::RefusedOrigin},
+        {"an allowed origin's lookalike", "127.0.0.1:" + port, "Origin: https://pos.example.attacker.example\r\n",
+         Outcome::RefusedOrigin},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy connected(relay.get(), &RelayServer::clientConnected);
+        QSignalSpy refused(relay.get(), &RelayServer::clientRefused);
+        QTcpSocket socket;
+        QByteArray received;
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, relay->webSocketPort());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(webSocketUpgrade(path, c.host, c.moreHeaders));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return received.contains("pusher:connection_established") || received.contains("pusher:error")
+                    || socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            5000));
+        switch (c.outcome) {
+        case Outcome::Connected:
+            EXPECT_TRUE(received.startsWith("HTTP/1.1 101")) << received.toStdString();
+            EXPECT_TRUE(received.contains("pusher:connection_established")) << received.toStdString();
+            EXPECT_EQ(connected.count(), 1);
+            break;
+        case Outcome::RefusedHost:
+            EXPECT_TRUE(received.contains("pusher:error") && received.contains("4009")) << received.toStdString();
+            ASSERT_EQ(refused.count(), 1);
+            EXPECT_EQ(refused.at(0).at(0).toInt(), 4009);
+            EXPECT_EQ(connected.count(), 0);
+            break;
+        case Outcome::RefusedOrigin:
+            EXPECT_TRUE(received.startsWith("HTTP/1.1 403")) << received.toStdString();
+            EXPECT_FALSE(received.contains("pusher:")) << received.toStdString();
+            EXPECT_EQ(connected.count(), 0);
+            break;
+        }
+        socket.abort();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return relay->clientCount() == 0; }, 5000));
+    }
+}
+
+TEST_F(RelayServerTest, DropsASubscriberThatStopsReadingAndKeepsServingTheOthers)
+{
+    RelayOptions options = testOptions();
+    options.maxQueuedBytesPerClient = 1024 * 1024;
+    start(options);
+    auto healthy = subscriber(QStringLiteral("123"));
+
+    // A client that subscribes, then reads nothing more: its socket takes at most 4 KiB from
+    // the system, so what the relay sends it piles up in the relay.
+    QTcpSocket stalled;
+    stalled.setReadBufferSize(4096);
+    QByteArray received;
+    stalled.connectToHost(QHostAddress::LocalHost, relay->webSocketPort());
+    ASSERT_TRUE(stalled.waitForConnected(5000));
+    stalled.write(webSocketUpgrade("/app/" + Key.toLatin1(), "127.0.0.1"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            received += stalled.readAll();
+            return received.contains("pusher:connection_established");
+        },
+        5000));
+    stalled.write(clientTextFrame(R"({"event":"pusher:subscribe","data":{"channel":"123"}})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay->subscriberCount(QStringLiteral("123")) == 2; }, 5000));
+    QSignalSpy disconnected(relay.get(), &RelayServer::clientDisconnected);
+
+    // Events of 128 KiB, each after the last went out: the healthy client keeps up, the stalled
+    // one must be dropped long before the relay has queued the lot for it (50 MiB).
+    int sent = 0;
+    int sentAfterDrop = 0;
+    while (sent < 400 && sentAfterDrop < 5) {
+        const QByteArray event = R"({"n":)" + QByteArray::number(sent) + R"(,"pad":")" + QByteArray(128 * 1024, 'x') + "\"}";
+        const int delivered = relay->publish(QStringLiteral("123"), event);
+        ASSERT_GE(delivered, 1);
+        ++sent;
+        if (!disconnected.isEmpty())
+            ++sentAfterDrop;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return healthy->events.size() == sent; }, 5000)) << sent;
+    }
+    ASSERT_EQ(disconnected.count(), 1) << "sent " << sent;
+    EXPECT_EQ(relay->subscriberCount(QStringLiteral("123")), 1);
+    EXPECT_EQ(relay->clientCount(), 1);
+    EXPECT_FALSE(healthy->closed);
+    for (int i = 0; i < sent; ++i)
+        ASSERT_TRUE(healthy->events[i].startsWith(QStringLiteral(R"({"n":%1,)").arg(i))) << i;
+    // Reading again, it finds the connection gone.
+    stalled.setReadBufferSize(0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            stalled.readAll();
+            return stalled.state() == QAbstractSocket::UnconnectedState;
+        },
+        5000));
+}
+
+TEST_F(RelayServerTest, CapsPublishConnectionsOpenAtOnce)
+{
+    RelayOptions options = testOptions();
+    options.maxHttpConnections = 2;
+    start(options);
+    auto client = subscriber(QStringLiteral("123"));
+
+    // Two publishers that announce a body and never send it hold both places.
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 2; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, relay->httpPort());
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write("POST /channels/123/events HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                      "Content-Length: 8000000\r\n\r\n{");
+        held.push_back(std::move(socket));
+    }
+    const RawHttpReply busy = post("123", R"({"n":1})");
+    EXPECT_EQ(busy.status, 503) << busy.all.toStdString();
+    EXPECT_TRUE(busy.head.contains("\r\nRetry-After: ")) << busy.head.toStdString();
+    EXPECT_FALSE(busy.error().empty());
+
+    // A place that comes free serves the next publisher.
+    held.front()->abort();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return post("123", R"({"n":2})").status == 200; }, 5000));
+    ASSERT_TRUE(client->waitForEvents(1));
+    EXPECT_EQ(client->events, QStringList{QStringLiteral(R"({"n":2})")});
 }
 
 TEST(RelayServerListen, ReportsAPortInUse)

@@ -96,8 +96,7 @@ HttpRequestReader::State HttpRequestReader::feed(QByteArrayView data)
         m_buffer.clear();
         m_state = State::ReadingBody;
         m_bodyBytesReceived = 0;
-        if (m_contentLength > 0)
-            m_request.body.reserve(m_contentLength);
+        // The body grows as it arrives: a client that announces 8 MiB and sends nothing holds nothing.
         data = rest;
     }
     if (m_state == State::ReadingBody) {

@@ -22,15 +22,19 @@ QByteArray reasonPhrase(int status)
     case 100: return "Continue";
     case 200: return "OK";
     case 400: return "Bad Request";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 408: return "Request Timeout";
     case 411: return "Length Required";
     case 413: return "Content Too Large";
+    case 415: return "Unsupported Media Type";
     case 417: return "Expectation Failed";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
     case 505: return "HTTP Version Not Supported";
     default: return "Unknown";
     }
@@ -170,8 +174,23 @@ QString HttpServer::errorString() const
 
 void HttpServer::accept()
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection())
-        new HttpConnection(socket, m_options, m_handler, this);
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (m_connections >= m_options.maxConnections) {
+            // Each served connection may hold a whole body; a flood of them must not add up.
+            HttpResponse busy = HttpResponse::error(503, QStringLiteral("too many requests at once; try again"));
+            busy.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+            socket->setParent(this);
+            socket->setReadBufferSize(4096);
+            socket->write(serialize(busy));
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromHost();
+            QTimer::singleShot(DrainTimeoutMs, socket, [socket] { socket->abort(); });
+            continue;
+        }
+        ++m_connections;
+        auto *connection = new HttpConnection(socket, m_options, m_handler, this);
+        connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
+    }
 }
 
 } // namespace relayhttp

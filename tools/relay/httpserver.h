@@ -35,6 +35,8 @@ public:
         HttpRequestReader::Limits limits;
         // Time a client has to send its whole request.
         std::chrono::milliseconds requestTimeout{10000};
+        // Connections served at once; further ones get 503 and are closed.
+        int maxConnections = 16;
     };
 
     HttpServer(Options options, Handler handler, QObject *parent = nullptr);
@@ -51,6 +53,7 @@ private:
     Options m_options;
     Handler m_handler;
     QTcpServer *m_server;
+    int m_connections = 0;
 };
 
 } // namespace relayhttp

@@ -66,7 +66,16 @@ int main(int argc, char **argv)
         QStringLiteral("Close every connection right after it is established, with this close code (for trying clients "
                        "against a relay that refuses them)."),
         QStringLiteral("code"));
-    parser.addOptions({portOption, httpPortOption, listenOption, keyOption, pingOption, verboseOption, closeAtOnceOption});
+    const QCommandLineOption allowHostOption(
+        QStringLiteral("allow-host"),
+        QStringLiteral("A host name WebSocket clients may use besides the listening address, e.g. the one a reverse proxy forwards (repeatable)."),
+        QStringLiteral("name"));
+    const QCommandLineOption allowOriginOption(
+        QStringLiteral("allow-origin"),
+        QStringLiteral("A web origin (e.g. https://pos.example) allowed to connect and publish; browsers are refused otherwise (repeatable)."),
+        QStringLiteral("origin"));
+    parser.addOptions({portOption, httpPortOption, listenOption, keyOption, pingOption, verboseOption, allowHostOption,
+                       allowOriginOption, closeAtOnceOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
@@ -98,6 +107,8 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("--close-at-once needs a close code from 1000 to 4999 that may be sent"));
         options.closeAtOnceCode = code;
     }
+    options.allowedHosts = parser.values(allowHostOption);
+    options.allowedOrigins = parser.values(allowOriginOption);
     RelayServer relay(options);
     QObject::connect(&relay, &RelayServer::logLine, &relay, [](const QString &line) {
         out() << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) << line << Qt::endl;

@@ -42,9 +42,9 @@ bool needsAuthorisation(QStringView name)
 
 std::optional<boost::json::object> parseObject(QByteArrayView text, QString *error)
 {
-    boost::json::parse_options options;
-    // Deep enough for any order a POS sends, shallow enough to keep a hostile body cheap.
-    options.max_depth = 64;
+    // The display reads frames with Boost.JSON's default depth (32), and so does the relay:
+    // deeper events would be published only to be dropped there.
+    const boost::json::parse_options options;
     std::error_code ec;
     boost::json::value value = parseJson(std::string_view(text.data(), std::size_t(text.size())), ec, {}, options);
     if (ec) {
@@ -58,6 +58,51 @@ std::optional<boost::json::object> parseObject(QByteArrayView text, QString *err
         return std::nullopt;
     }
     return std::move(value.as_object());
+}
+
+ClientMessage readClientMessage(QByteArrayView text)
+{
+    ClientMessage result;
+    QString why;
+    const auto message = parseObject(text, &why);
+    if (!message) {
+        result.error = QStringLiteral("message is ") + why;
+        return result;
+    }
+    const boost::json::value *event = message->if_contains("event");
+    if (!event || !event->is_string()) {
+        result.error = QStringLiteral("message has no event name");
+        return result;
+    }
+    const std::string_view name = event->as_string();
+    if (name == "pusher:pong") {
+        result.kind = ClientMessage::Kind::Pong;
+    } else if (name == "pusher:ping") {
+        result.kind = ClientMessage::Kind::Ping;
+    } else if (name == "pusher:subscribe" || name == "pusher:unsubscribe") {
+        // Clients send the data either as an object or as JSON text holding one.
+        std::optional<boost::json::object> data;
+        if (const boost::json::value *value = message->if_contains("data"); value && value->is_object()) {
+            data = value->as_object();
+        } else if (value && value->is_string()) {
+            const boost::json::string &inner = value->as_string();
+            data = parseObject(QByteArrayView(inner.data(), qsizetype(inner.size())));
+        }
+        const boost::json::value *channel = data ? data->if_contains("channel") : nullptr;
+        if (!channel || !channel->is_string()) {
+            result.error = QStringLiteral("%1 needs a channel name in its data")
+                               .arg(QString::fromUtf8(name.data(), qsizetype(name.size())));
+            return result;
+        }
+        const boost::json::string &channelName = channel->as_string();
+        result.kind = name == "pusher:subscribe" ? ClientMessage::Kind::Subscribe : ClientMessage::Kind::Unsubscribe;
+        result.channel = QString::fromUtf8(channelName.data(), qsizetype(channelName.size()));
+    } else if (name.starts_with("client-")) {
+        result.kind = ClientMessage::Kind::ClientEvent;
+    } else {
+        result.kind = ClientMessage::Kind::Other;
+    }
+    return result;
 }
 
 QByteArray connectionEstablished(const QString &socketId)

@@ -31,8 +31,19 @@ bool isValidChannelName(QStringView name);
 bool needsAuthorisation(QStringView name);
 
 // Parses `text` as one JSON object. On failure returns nothing and, when `error` is given,
-// sets it to one line saying why (not UTF-8, not JSON, not an object, nested too deep).
+// sets it to one line saying why (not UTF-8, not JSON, not an object, nested deeper than the
+// display reads: 32).
 std::optional<boost::json::object> parseObject(QByteArrayView text, QString *error = nullptr);
+
+// What one text message from a client asks of the relay.
+struct ClientMessage
+{
+    enum class Kind { Invalid, Pong, Ping, Subscribe, Unsubscribe, ClientEvent, Other };
+    Kind kind = Kind::Invalid;
+    QString channel; // for Subscribe and Unsubscribe, not yet checked
+    QString error;   // for Invalid: the text of the pusher:error answer
+};
+ClientMessage readClientMessage(QByteArrayView text);
 
 QByteArray connectionEstablished(const QString &socketId);
 QByteArray subscriptionSucceeded(const QString &channel);

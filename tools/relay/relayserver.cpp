@@ -1,6 +1,8 @@
 #include "relay/relayserver.h"
 
 #include "relay/httpserver.h"
+#include "relay/peercheck.h"
+#include "relay/releasememory.h"
 #include "relay/relayprotocol.h"
 
 #include <boost/json/object.hpp>
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
 using relayhttp::HttpRequest;
@@ -41,20 +44,11 @@ QByteArray serialized(const boost::json::object &object)
     return QByteArray::fromStdString(boost::json::serialize(object));
 }
 
-// The "data" of a client message as an object; clients send it either as an object or as
-// JSON text holding one.
-std::optional<boost::json::object> dataObject(const boost::json::object &message)
+// The media type of a Content-Type value, without parameters, in lower case.
+QByteArray mediaType(const QByteArray &contentType)
 {
-    const boost::json::value *data = message.if_contains("data");
-    if (!data)
-        return std::nullopt;
-    if (data->is_object())
-        return data->as_object();
-    if (data->is_string()) {
-        const boost::json::string &text = data->as_string();
-        return relayprotocol::parseObject(QByteArrayView(text.data(), qsizetype(text.size())));
-    }
-    return std::nullopt;
+    const qsizetype semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
 }
 
 } // namespace
@@ -68,12 +62,22 @@ RelayServer::RelayServer(RelayOptions options, QObject *parent)
     HttpServer::Options httpOptions;
     httpOptions.limits.maxBodyBytes = m_options.maxEventBytes;
     httpOptions.requestTimeout = m_options.httpRequestTimeout;
+    httpOptions.maxConnections = m_options.maxHttpConnections;
     m_http = new HttpServer(httpOptions, [this](const HttpRequest &request) { return handleHttp(request); }, this);
 
     // Socket ids are "<relay>.<connection>": digits on both sides, unique within this relay.
     m_socketIdPrefix = QString::number(QRandomGenerator::global()->bounded(100000, 1000000000));
 
     connect(m_webSockets, &QWebSocketServer::newConnection, this, &RelayServer::acceptClients);
+    // A browser page is refused in the handshake itself, before it can subscribe.
+    connect(m_webSockets, &QWebSocketServer::originAuthenticationRequired, this,
+            [this](QWebSocketCorsAuthenticator *authenticator) {
+                const QString origin = authenticator->origin();
+                const bool allowed = relayprotocol::isAllowedOrigin(origin, m_options.allowedOrigins);
+                authenticator->setAllowed(allowed);
+                if (!allowed)
+                    emit logLine(QStringLiteral("refused a client from origin %1").arg(origin));
+            });
     m_pingTimer->setInterval(m_options.pingInterval);
     connect(m_pingTimer, &QTimer::timeout, this, &RelayServer::pingRound);
 }
@@ -98,6 +102,7 @@ bool RelayServer::listen(const QHostAddress &address, quint16 webSocketPort, qui
         m_webSockets->close();
         return false;
     }
+    m_listening = address;
     m_pingTimer->start();
     return true;
 }
@@ -179,6 +184,10 @@ void RelayServer::acceptClients()
         const QUrl url = socket->requestUrl();
         const QString path = url.path(QUrl::FullyEncoded);
         const QString protocol = QUrlQuery(url).queryItemValue(QStringLiteral("protocol"));
+        if (!relayprotocol::isAllowedHost(url.host(), m_listening, m_options.allowedHosts)) {
+            refuse(socket, relayprotocol::Unauthorized, QStringLiteral("host not served here"));
+            continue;
+        }
         if (!path.startsWith(QLatin1String("/app/"))) {
             refuse(socket, relayprotocol::PathNotFound, QStringLiteral("path not found"));
             continue;
@@ -233,50 +242,64 @@ void RelayServer::refuse(QWebSocket *socket, int code, const QString &reason)
 
 void RelayServer::send(Client &client, const QByteArray &message)
 {
-    client.socket->sendTextMessage(QString::fromUtf8(message));
+    enqueue(client, message, false);
+}
+
+bool RelayServer::enqueue(Client &client, const QByteArray &bytes, bool binary)
+{
+    QWebSocket *socket = client.socket;
+    if (client.closing || socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    const qint64 queued = socket->bytesToWrite();
+    if (queued + bytes.size() > m_options.maxQueuedBytesPerClient) {
+        dropSlowConsumer(client, queued);
+        return false;
+    }
+    const qint64 sent = binary ? socket->sendBinaryMessage(bytes) : socket->sendTextMessage(QString::fromUtf8(bytes));
+    return sent >= 0;
+}
+
+void RelayServer::dropSlowConsumer(Client &client, qint64 queued)
+{
+    emit logLine(QStringLiteral("dropping %1: it fell behind with %2 bytes unsent").arg(client.socketId).arg(queued));
+    client.closing = true;
+    dropSubscriptions(client);
+    // A close frame would wait behind everything it did not read; aborting frees the queue now.
+    client.socket->abort();
+    QTimer::singleShot(0, this, &releaseFreedMemory);
 }
 
 void RelayServer::handleText(Client &client, const QString &text)
 {
     emit messageReceived(client.socketId, text);
-    QString why;
-    const auto message = relayprotocol::parseObject(text.toUtf8(), &why);
-    if (!message) {
-        send(client, relayprotocol::error(QStringLiteral("message is ") + why, std::nullopt));
-        return;
-    }
-    const boost::json::value *event = message->if_contains("event");
-    if (!event || !event->is_string()) {
-        send(client, relayprotocol::error(QStringLiteral("message has no event name"), std::nullopt));
-        return;
-    }
-    const std::string_view name = event->as_string();
-    if (name == "pusher:pong") {
+    using Kind = relayprotocol::ClientMessage::Kind;
+    const relayprotocol::ClientMessage message = relayprotocol::readClientMessage(text.toUtf8());
+    switch (message.kind) {
+    case Kind::Invalid:
+        send(client, relayprotocol::error(message.error, std::nullopt));
+        break;
+    case Kind::Pong:
         client.awaitingPong = false;
         if (m_options.logKeepAlive)
             emit logLine(QStringLiteral("pong from %1").arg(client.socketId));
         emit pongReceived(client.socketId);
-    } else if (name == "pusher:ping") {
+        break;
+    case Kind::Ping:
         send(client, relayprotocol::pong());
-    } else if (name == "pusher:subscribe" || name == "pusher:unsubscribe") {
-        const auto data = dataObject(*message);
-        const boost::json::value *channel = data ? data->if_contains("channel") : nullptr;
-        if (!channel || !channel->is_string()) {
-            send(client, relayprotocol::error(QStringLiteral("%1 needs a channel name in its data")
-                                                  .arg(QString::fromUtf8(name.data(), qsizetype(name.size()))),
-                                              std::nullopt));
-            return;
-        }
-        const boost::json::string &channelName = channel->as_string();
-        const QString channelText = QString::fromUtf8(channelName.data(), qsizetype(channelName.size()));
-        if (name == "pusher:subscribe")
-            subscribe(client, channelText);
-        else
-            unsubscribe(client, channelText);
-    } else if (name.starts_with("client-")) {
+        break;
+    case Kind::Subscribe:
+        subscribe(client, message.channel);
+        break;
+    case Kind::Unsubscribe:
+        unsubscribe(client, message.channel);
+        break;
+    case Kind::ClientEvent:
         send(client, relayprotocol::error(QStringLiteral("client events are not accepted"), std::nullopt));
+        break;
+    case Kind::Other:
+        // Protocol traffic this relay has no use for.
+        break;
     }
-    // Anything else is protocol traffic this relay has no use for.
 }
 
 void RelayServer::subscribe(Client &client, const QString &channel)
@@ -395,28 +418,26 @@ void RelayServer::disconnectClients(QWebSocketProtocol::CloseCode code, const QS
 
 int RelayServer::publish(const QString &channel, const QByteArray &text)
 {
-    const auto subscribers = m_channels.value(channel);
-    const QString frame = QString::fromUtf8(text);
-    int delivered = 0;
-    for (QWebSocket *socket : subscribers) {
-        if (socket->state() == QAbstractSocket::ConnectedState && socket->sendTextMessage(frame) >= 0)
-            ++delivered;
-    }
-    emit logLine(QStringLiteral("published %1 bytes to %2 (%3)").arg(text.size()).arg(channel, subscribersText(delivered)));
-    emit published(channel, delivered);
-    return delivered;
+    return deliver(channel, text, false);
 }
 
 int RelayServer::publishBinary(const QString &channel, const QByteArray &bytes)
 {
+    return deliver(channel, bytes, true);
+}
+
+int RelayServer::deliver(const QString &channel, const QByteArray &bytes, bool binary)
+{
     const auto subscribers = m_channels.value(channel);
     int delivered = 0;
     for (QWebSocket *socket : subscribers) {
-        if (socket->state() == QAbstractSocket::ConnectedState && socket->sendBinaryMessage(bytes) >= 0)
+        const auto client = m_clients.value(socket);
+        if (client && enqueue(*client, bytes, binary))
             ++delivered;
     }
-    emit logLine(QStringLiteral("published %1 binary bytes to %2 (%3)")
+    emit logLine(QStringLiteral("published %1 %2bytes to %3 (%4)")
                      .arg(bytes.size())
+                     .arg(binary ? QStringLiteral("binary ") : QString())
                      .arg(channel, subscribersText(delivered)));
     emit published(channel, delivered);
     return delivered;
@@ -424,6 +445,14 @@ int RelayServer::publishBinary(const QString &channel, const QByteArray &bytes)
 
 HttpResponse RelayServer::handleHttp(const HttpRequest &request)
 {
+    const QByteArray hostHeader = request.header("host");
+    if (!hostHeader.isEmpty() || request.version != "HTTP/1.0") {
+        const auto host = relayprotocol::hostOfHeader(hostHeader);
+        if (!host || !relayprotocol::isAllowedHost(*host, QHostAddress::LocalHost, {}))
+            return HttpResponse::error(421, QStringLiteral("this relay is reached as 127.0.0.1 or localhost"));
+    }
+    if (!relayprotocol::isAllowedOrigin(QString::fromLatin1(request.header("origin")), m_options.allowedOrigins))
+        return HttpResponse::error(403, QStringLiteral("requests from web pages are not accepted"));
     const QList<QByteArray> segments = request.path.split('/');
     // "/channels" splits into {"", "channels"}; "/channels/x/events" into {"", "channels", "x", "events"}.
     if (segments.size() == 2 && segments[1] == "channels") {
@@ -448,6 +477,8 @@ HttpResponse RelayServer::handleHttp(const HttpRequest &request)
         const QString channel = QString::fromUtf8(rawChannel);
         if (!relayprotocol::isValidChannelName(channel) || channel.toUtf8() != rawChannel)
             return HttpResponse::error(400, QStringLiteral("invalid channel name; use 1 to 164 of A-Z a-z 0-9 _ - = @ , . ;"));
+        if (mediaType(request.header("content-type")) != "application/json")
+            return HttpResponse::error(415, QStringLiteral("send the event with Content-Type: application/json"));
         QString why;
         if (!relayprotocol::parseObject(request.body, &why))
             return HttpResponse::error(400, QStringLiteral("the event body is ") + why + QStringLiteral("; it must be one JSON object"));

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWebSocketProtocol>
 
@@ -34,6 +35,16 @@ struct RelayOptions
     qsizetype maxEventBytes = 8 * 1024 * 1024;
     std::chrono::milliseconds httpRequestTimeout{10000};
     int maxChannelsPerClient = 100;
+    // A subscriber whose unsent frames would pass this is dropped: a consumer that stops
+    // reading must not make the relay hold every event for it.
+    qint64 maxQueuedBytesPerClient = 16 * 1024 * 1024;
+    // Publish connections open at once; more are answered 503 at once.
+    int maxHttpConnections = 16;
+    // Host names clients may use besides the listening addresses (and "localhost" on loopback),
+    // e.g. the name a reverse proxy forwards.
+    QStringList allowedHosts;
+    // Web origins allowed to connect or publish; a request from any other origin is refused.
+    QStringList allowedOrigins;
     // Also log every ping round and pong (connections, subscriptions and publishes always are).
     bool logKeepAlive = false;
     // Not 0: every connection is closed with this code right after it is established (with a
@@ -76,6 +87,8 @@ public:
     int publish(const QString &channel, const QByteArray &text);
     // The same as one binary frame.
     int publishBinary(const QString &channel, const QByteArray &bytes);
+    // The answer to one complete publishing request, as the HTTP side gives it.
+    relayhttp::HttpResponse handleHttp(const relayhttp::HttpRequest &request);
     // Sends a protocol ping to every client now, outside the regular rounds.
     void pingClients();
     // Closes every client connection, as a relay that goes away would.
@@ -116,12 +129,17 @@ private:
     void forget(QWebSocket *socket);
     void pingRound();
     void send(Client &client, const QByteArray &message);
-    relayhttp::HttpResponse handleHttp(const relayhttp::HttpRequest &request);
+    // Queues one frame for `client` unless its unsent bytes would pass the limit, in which case
+    // the client is dropped at once. True when the frame was queued.
+    bool enqueue(Client &client, const QByteArray &bytes, bool binary);
+    void dropSlowConsumer(Client &client, qint64 queued);
+    int deliver(const QString &channel, const QByteArray &bytes, bool binary);
 
     RelayOptions m_options;
     QWebSocketServer *m_webSockets;
     relayhttp::HttpServer *m_http;
     QTimer *m_pingTimer;
+    QHostAddress m_listening;
     QString m_error;
     QString m_socketIdPrefix;
     quint64 m_nextSocketId = 1;
