@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-dev test-asan bench package clean
+.PHONY: all setup build run test test-dev test-asan fuzz-smoke fuzz bench package clean
 
 all: build
 
@@ -17,7 +17,7 @@ build: setup
 run: build
 	bash scripts/demo
 
-test: setup test-dev test-asan
+test: setup test-dev test-asan fuzz-smoke
 
 test-dev:
 	cmake --preset dev
@@ -35,6 +35,15 @@ package: setup
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target customer-display
 	cd build/release && cpack -G DEB
+
+# Every fuzz target briefly on its corpus, so none of them rots (docs/fuzzing.md).
+fuzz-smoke:
+	bash fuzz/run --seconds 30
+
+# The long runs: FUZZ_SECONDS per target (default an hour), one target after another.
+FUZZ_SECONDS ?= 3600
+fuzz: setup
+	bash fuzz/run --seconds $(FUZZ_SECONDS)
 
 bench:
 	cmake --preset release

@@ -1,0 +1,1 @@
+{"KEY":"4242","RES_ID":"77","FONT_CONFIG":"{\"itemName\":\"20\"}"}
