@@ -47,11 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         event["message"] = "Insert card";
         event["type"] = "Card";
     }
-    classifyEvent(event);
-
     fuzzsupport::FreshDisplay display;
     try {
-        customerDisplayEvent(display.state(), std::move(event));
+        classifyEvent(event);
+        customerDisplayEvent(display.state(), event);
     } catch (const std::exception &) {
         return 0;
     }
