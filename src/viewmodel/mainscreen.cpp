@@ -1,6 +1,5 @@
 #include "viewmodel/mainscreen.h"
 
-#include "viewmodel/moneytext.h"
 
 #include <algorithm>
 
@@ -71,22 +70,6 @@ LogoTaps _handleLogoTap(LogoTaps taps, qint64 nowMs)
     }
     taps.lastLogoTapMs = nowMs;
     return taps;
-}
-
-} // namespace viewmodel
-
-namespace viewmodel {
-
-PaymentPlaceholderView paymentPlaceholder(std::string_view paymentType, const std::optional<std::string> &statusText,
-                                          std::string_view message, double wholeTotal)
-{
-    std::string caption(paymentType.empty() ? std::string_view("Payment") : paymentType);
-    for (char &c : caption)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return {{caption, {}, ProText::caption(14, 0.22)},
-            {statusText.value_or(std::string()), {}, ProText::style(tone::dark, 40, 800, false, -0.8)},
-            {std::string(message), {}, ProText::style(tone::rowText, 18)},
-            {moneyText(wholeTotal), {}, ProText::money(56)}};
 }
 
 } // namespace viewmodel

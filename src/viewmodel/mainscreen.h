@@ -7,7 +7,6 @@
 
 #include <QtGlobal>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,21 +63,5 @@ struct LogoTaps
 // One tap at `nowMs`: a tap 300 ms or more after the last starts a new run; the third tap of a
 // run (each under 300 ms after the one before) inverts showLogo.
 LogoTaps _handleLogoTap(LogoTaps taps, qint64 nowMs);
-
-} // namespace viewmodel
-
-namespace viewmodel {
-
-// The plain page shown while a payment runs, until the payment screens take its place.
-struct PaymentPlaceholderView
-{
-    StyledText caption; // the payment type, upper case
-    StyledText status;  // the status text; empty when none
-    StyledText message;
-    StyledText total;
-};
-
-PaymentPlaceholderView paymentPlaceholder(std::string_view paymentType, const std::optional<std::string> &statusText,
-                                          std::string_view message, double wholeTotal);
 
 } // namespace viewmodel
