@@ -1,26 +1,32 @@
 import QtQuick
 import CustomerDisplay
 
-// A plain page while a payment runs: the payment type, its status and message, and the total.
+// The payment screen: the hosted QR card, the crypto picture card or the status page of a
+// card payment, centred in a vertical scroll view at least as tall as the window.
 Rectangle {
+    id: page
     objectName: "paymentPage"
     color: Theme.pageBackground
     readonly property var payment: ScreenModel.payment
 
-    Column {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 720)
-        spacing: 14
-        ProText { s: payment.caption; width: parent.width; horizontalAlignment: Text.AlignHCenter }
-        ProText {
-            objectName: "paymentStatus"
-            s: payment.status
-            visible: payment.hasStatus
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        anchors.leftMargin: page.payment.sideMargin
+        anchors.rightMargin: page.payment.sideMargin
+        contentWidth: width
+        contentHeight: Math.max(height, form.height + 2 * page.payment.topBottomMargin)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Loader {
+            id: form
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: (scroller.contentHeight - height) / 2
+            sourceComponent: page.payment.form === "regular" ? statusPage : qrCard
         }
-        ProText { s: payment.message; width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
-        ProText { s: payment.total; width: parent.width; horizontalAlignment: Text.AlignHCenter }
     }
+
+    Component { id: statusPage; PaymentStatusPage { payment: page.payment; width: scroller.width } }
+    Component { id: qrCard; QrPaymentCard { payment: page.payment; qr: page.payment.qr } }
 }

@@ -2,6 +2,7 @@
 
 #include "screens/dialogstack.h"
 #include "screens/mediaimage.h"
+#include "screens/paymentmaps.h"
 #include "screens/qmlvalues.h"
 #include "screens/roundedimage.h"
 #include "screens/shadowimage.h"
@@ -281,13 +282,7 @@ void ScreenModel::recompute()
                                                              {QStringLiteral("grandTotal"), text(bar.grandTotal)},
                                                              {QStringLiteral("items"), text(bar.items)}});
     } else if (mode == ScreenMode::Payment) {
-        const PaymentPlaceholderView view = paymentPlaceholder(fields.paymentType, fields.paymentStatusText,
-                                                               fields.paymentMessage, m_state.wholeTotal());
-        paymentDiffers = assign(m_payment, QVariantMap{{QStringLiteral("caption"), text(view.caption)},
-                                                       {QStringLiteral("status"), text(view.status)},
-                                                       {QStringLiteral("hasStatus"), !view.status.text.empty()},
-                                                       {QStringLiteral("message"), text(view.message)},
-                                                       {QStringLiteral("total"), text(view.total)}});
+        paymentDiffers = assign(m_payment, paymentMap(buildPaymentScreen(paymentInputs(m_state), m_width)));
     }
     if (mode != ScreenMode::Cart)
         m_entries.clear();

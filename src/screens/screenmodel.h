@@ -94,7 +94,7 @@ public:
     QVariantMap summaryPanel() const { return m_summaryPanel; }
     // {caption, grandTotal, items}
     QVariantMap summaryBar() const { return m_summaryBar; }
-    // {caption, status, hasStatus, message, total}
+    // The payment screen: see paymentMap().
     QVariantMap payment() const { return m_payment; }
     int rebuildCount() const { return m_rebuildCount; }
 

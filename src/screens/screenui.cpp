@@ -6,6 +6,7 @@
 #include "screens/roundedimage.h"
 #include "screens/screenmodel.h"
 #include "screens/shadowimage.h"
+#include "screens/statusbadge.h"
 
 #include "images/customer.h"
 
@@ -29,6 +30,7 @@ ScreenUi::ScreenUi(DisplayState &state, DialogStack &dialogs, QQmlEngine &engine
     engine.setProperty(kCarousel, QVariant::fromValue<QObject *>(m_carousel));
     engine.addImageProvider(QStringLiteral("shadow"), new ShadowImageProvider);
     engine.addImageProvider(QStringLiteral("rounded"), new RoundedImageProvider);
+    engine.addImageProvider(QStringLiteral("badge"), new StatusBadgeProvider);
     QObject::connect(m_model, &ScreenModel::imagesChanged, m_carousel,
                      [this] { m_carousel->setCount(int(m_model->images().size())); });
 }

@@ -201,8 +201,11 @@ TEST_F(ScreenModelTest, recomputesOnEveryRebuild)
 
     event(R"({"status":"Processing","message":"Present card","type":"Card"})");
     EXPECT_EQ(model->mode(), "payment");
-    EXPECT_EQ(model->payment().value("message").toMap().value("text").toString(), "Present card");
-    EXPECT_EQ(model->payment().value("total").toMap().value("text").toString(), "$17.80");
+    const QVariantMap payment = model->payment();
+    EXPECT_EQ(payment.value("form").toString(), "regular");
+    EXPECT_EQ(payment.value("pendingMessage").toMap().value("text").toString(), "Present card");
+    const QVariantMap amountRow = payment.value("rows").toList().value(0).toMap();
+    EXPECT_EQ(amountRow.value("value").toMap().value("text").toString(), "$17.80");
 
     state->update([](DisplayChange &change) {
         change.fields.showPaymentScreen = false;
