@@ -290,4 +290,65 @@ TEST_F(SnapshotTool, refusesBadInputAndDrawsNothing)
     }
 }
 
+// A hosted payment with a long address, as payment gateways hand them out.
+constexpr const char *kHostedPayment =
+    R"({"HOSTED_PAYMENT_QR":{"url":"https://pay.example.com/checkout/session/cs_live_a1B2c3D4e5F6g7H8i9J0kLmNoPqRsTuVwXyZ?locale=en-NZ&amount=4250","gateway":"Acme Pay","currency":"nzd"}})";
+
+TEST_F(SnapshotTool, theHostedQrCodeDecodesToTheSentAddress)
+{
+    const QString events = writeFile(QStringLiteral("hosted.jsonl"), QByteArray(kCart) + kHostedPayment + "\n");
+    for (const QString &size : {QStringLiteral("1920x1080"), QStringLiteral("800x480")}) {
+        SCOPED_TRACE(size.toStdString());
+        const QString out = dir.filePath(QStringLiteral("hosted-%1.png").arg(size));
+        const ToolRun run = snapshot({QStringLiteral("--events"), events, QStringLiteral("--size"), size,
+                                      QStringLiteral("--out"), out});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QProcess zbar;
+        zbar.start(QStringLiteral(ZBARIMG_PATH), {QStringLiteral("--raw"), QStringLiteral("-q"), out});
+        ASSERT_TRUE(zbar.waitForFinished(30000)) << "zbarimg (zbar-tools, installed by scripts/setup) did not run";
+        EXPECT_EQ(zbar.readAllStandardOutput().trimmed().toStdString(),
+                  "https://pay.example.com/checkout/session/cs_live_a1B2c3D4e5F6g7H8i9J0kLmNoPqRsTuVwXyZ?locale=en-NZ&amount=4250");
+    }
+}
+
+TEST_F(SnapshotTool, printsThePaymentScreensTexts)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray event;
+        const char *texts;
+    } cases[] = {
+        {"approved with change due", R"j({"status":"Payment Successful","message":"Change $5.00","type":"Card"})j",
+         R"j({"payment":{"form":"regular","statusClass":"approved","chip":"CARD PAYMENT","heading":"Transaction Successful",)j"
+         R"j("explanation":"Thank you for your purchase","rows":[["Sub Total","$21.40"],["Item discount","-$1.20"],)j"
+         R"j(["Discount","-$1.00"],["Tax (Includes)","$2.79"]],"total":["Total Paid","$20.40"],"message":null,"notice":null,)j"
+         R"j("balance":{"kind":"change","label":"Change Due","text":"$5.00"}}})j"},
+        {"declined", R"j({"status":"payment declined","message":"Declined by bank","type":"Card"})j",
+         R"j({"payment":{"form":"regular","statusClass":"failure","chip":"CARD PAYMENT","heading":"Transaction Declined",)j"
+         R"j("explanation":"Please try again or use another payment method.","rows":[],"total":["Amount Due","$20.40"],)j"
+         R"j("message":null,"notice":"Waiting for a new payment attempt…",)j"
+         R"j("balance":{"kind":"message","label":"","text":"Declined by bank"}}})j"},
+        {"processing", R"j({"alert":"Please continue to make payment on the EFTPOS machine"})j",
+         R"j({"payment":{"form":"regular","statusClass":"processing","chip":"PAYMENT","heading":"Payment Processing",)j"
+         R"j("explanation":"Please follow the instructions on the payment terminal.","rows":[["Payment Amount","$20.40"]],)j"
+         R"j("total":null,"message":"Please continue to make payment on the EFTPOS machine","notice":null,"balance":null}})j"},
+        {"hosted", kHostedPayment,
+         R"j({"payment":{"form":"hosted","title":"Pay with Acme Pay","subtitle":"Scan the QR code with your phone to pay",)j"
+         R"j("amountCaption":"AMOUNT DUE","amount":"20.40 NZD","spread":null,)j"
+         R"j("qrPayload":"https://pay.example.com/checkout/session/cs_live_a1B2c3D4e5F6g7H8i9J0kLmNoPqRsTuVwXyZ?locale=en-NZ&amount=4250"}})j"},
+        {"crypto", R"j({"PAY_IT_NOW_QR":"https://wallet.example/qr/77.png"})j",
+         R"j({"payment":{"form":"crypto","title":"Pay with Crypto","subtitle":"Scan the code with your wallet app",)j"
+         R"j("amountCaption":"AMOUNT DUE","amount":"$20.40","spread":["Subtotal $21.40","Tax incl. $2.79"],)j"
+         R"j("qrPayload":"https://wallet.example/qr/77.png"}})j"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString events = writeFile(QStringLiteral("payment.jsonl"), QByteArray(kCart) + c.event + "\n");
+        const ToolRun run = snapshot({QStringLiteral("--events"), events, QStringLiteral("--texts")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(json::parse(run.out.toStdString()), json::parse(c.texts)) << run.out.toStdString();
+    }
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // Draws the display's main screen after a script of POS events into a PNG, with no window
-// system and the software renderer, and prints the texts of the cart's line tiles; see
-// docs/demo.md.
+// system and the software renderer, and prints the texts of the cart's line tiles or of the
+// payment screen; see docs/demo.md.
 #include "offscreenscreen.h"
 
 #include "base/config.h"
@@ -176,6 +176,54 @@ std::string cartGeometry(QQuickWindow *window)
     return textform::textForm(json::value(std::move(geometry))) + "\n";
 }
 
+json::value pairOf(const QVariant &row)
+{
+    const QVariantMap map = row.toMap();
+    if (map.isEmpty())
+        return nullptr;
+    return json::array{textOf(map.value(QStringLiteral("label"))), textOf(map.value(QStringLiteral("value")))};
+}
+
+// The texts of the payment screen as the screen model hands them to the view: the form, and
+// either the status page (chip, heading, explanation, rows as label/value pairs, the total, the
+// message or notice, the balance box) or the QR card (title, subtitle, amount, the QR payload).
+std::string paymentTexts(ScreenModel &model)
+{
+    model.flush();
+    const QVariantMap payment = model.payment();
+    const std::string form = payment.value(QStringLiteral("form")).toString().toStdString();
+    json::object texts{{"form", form}};
+    if (form == "regular") {
+        json::array rows;
+        for (const QVariant &row : payment.value(QStringLiteral("rows")).toList())
+            rows.push_back(pairOf(row));
+        const QVariantMap balance = payment.value(QStringLiteral("balance")).toMap();
+        const std::string details = payment.value(QStringLiteral("details")).toString().toStdString();
+        texts["statusClass"] = payment.value(QStringLiteral("statusClass")).toString().toStdString();
+        texts["chip"] = textOf(payment.value(QStringLiteral("chip")));
+        texts["heading"] = textOf(payment.value(QStringLiteral("heading")));
+        texts["explanation"] = textOf(payment.value(QStringLiteral("explanation")));
+        texts["rows"] = std::move(rows);
+        texts["total"] = details == "pending" ? json::value(nullptr) : pairOf(payment.value(QStringLiteral("total")));
+        texts["message"] = textOf(payment.value(QStringLiteral("pendingMessage")));
+        texts["notice"] = textOf(payment.value(QStringLiteral("notice")));
+        const std::string kind = balance.value(QStringLiteral("kind")).toString().toStdString();
+        texts["balance"] = kind == "none" ? json::value(nullptr)
+                                          : json::object{{"kind", kind},
+                                                         {"label", textOf(balance.value(QStringLiteral("label")))},
+                                                         {"text", textOf(balance.value(QStringLiteral("text")))}};
+    } else {
+        const QVariantMap qr = payment.value(QStringLiteral("qr")).toMap();
+        texts["title"] = textOf(qr.value(QStringLiteral("title")));
+        texts["subtitle"] = textOf(qr.value(QStringLiteral("subtitle")));
+        texts["amountCaption"] = textOf(qr.value(QStringLiteral("amountCaption")));
+        texts["amount"] = textOf(qr.value(QStringLiteral("amount")));
+        texts["spread"] = pairOf(qr.value(QStringLiteral("spread")));
+        texts["qrPayload"] = qr.value(QStringLiteral("payload")).toString().toStdString();
+    }
+    return textform::textForm(json::value(json::object{{"payment", std::move(texts)}})) + "\n";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -202,7 +250,8 @@ int main(int argc, char **argv)
                                         QStringLiteral("WxH"), QStringLiteral("1920x1080"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Where to write the PNG."), QStringLiteral("file"));
     const QCommandLineOption textsOption(QStringLiteral("texts"),
-                                         QStringLiteral("Print the texts of every cart line tile as JSON on standard output."));
+                                         QStringLiteral("Print the screen's texts as JSON on standard output: the cart's line tiles,\n"
+                                                        "or {\"payment\": ...} while the payment screen shows."));
     const QCommandLineOption disconnectedOption(QStringLiteral("disconnected"),
                                                 QStringLiteral("Leave the display unconnected, so the red banner shows."));
     const QCommandLineOption settleOption(QStringLiteral("settle"),
@@ -285,7 +334,9 @@ int main(int argc, char **argv)
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (parser.isSet(textsOption)) {
-        const std::string texts = cartTexts(screen->model());
+        screen->model().flush();
+        const std::string texts = screen->model().mode() == QLatin1String("payment") ? paymentTexts(screen->model())
+                                                                                       : cartTexts(screen->model());
         std::fwrite(texts.data(), 1, texts.size(), stdout);
         std::fflush(stdout);
     }
