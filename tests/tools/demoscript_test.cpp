@@ -127,6 +127,41 @@ TEST(DemoSale, beforeTheClearTheCartHoldsEverythingTheCommentsPromise)
     EXPECT_EQ(paid.at("paymentStatusText"), "Payment Successful");
 }
 
+// The sale ends with the payments a counter sees: a declined card, cash with change due, and
+// the next customer paying through a hosted payment QR code.
+TEST(DemoSale, walksThroughThePayments)
+{
+    const QByteArray sale = readSale();
+    const struct
+    {
+        const char *upTo;
+        const char *type;
+        const char *status;
+        const char *message;
+    } steps[] = {
+        {R"({"status":"Payment Processing","message":"Tap, insert or swipe your card")", "Card", "Payment Processing",
+         "Tap, insert or swipe your card"},
+        {R"({"status":"Payment Declined")", "Card", "Payment Declined", "Declined by the card issuer"},
+        {R"({"status":"Payment Successful","message":"Change $4.40")", "Cash", "Payment Successful", "Change $4.40"},
+        {R"({"HOSTED_PAYMENT_QR":)", "hostedPayment", nullptr, nullptr},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.upTo);
+        const qsizetype at = sale.indexOf(step.upTo);
+        ASSERT_GT(at, 0);
+        const json::object state = replayAccepted(sale.left(sale.indexOf('\n', at) + 1));
+        ASSERT_FALSE(state.empty());
+        EXPECT_EQ(state.at("showPaymentScreen"), true);
+        EXPECT_EQ(state.at("paymentType"), step.type);
+        if (step.status) {
+            EXPECT_EQ(state.at("paymentStatusText"), step.status);
+            EXPECT_EQ(state.at("paymentMessage"), step.message);
+        } else {
+            EXPECT_EQ(state.at("hostedPaymentUrl"), "https://pay.example.com/checkout/demo-20?amount=4.50");
+        }
+    }
+}
+
 // pos-send checks a whole script before it sends anything; a script it refuses ends with
 // status 2, one it accepts but cannot deliver (nothing listens on port 1) with status 1.
 TEST(DemoSale, posSendAcceptsTheScript)
