@@ -2,7 +2,9 @@
 // display's socket until the first frame is presented that shows the new cart. The reference
 // relay runs on a thread of its own, as it would in its own process; the display runs its real
 // channel, state, view models and QML main screen in a 1920×1080 window drawn by the software
-// renderer (offscreen, no GPU). Budget: p95 within 25 ms for a 20-line cart.
+// renderer (offscreen, no GPU). Budget: p95 within 25 ms for a 20-line cart. The same road for
+// a payment status event, from the frame to the first frame showing the new status page:
+// p95 within 12 ms.
 
 #include "cartgenerator.h"
 #include "offscreenscreen.h"
@@ -25,6 +27,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -72,80 +75,92 @@ bool runUntil(Done done, int timeoutMs = 5000)
     return true;
 }
 
-void BM_FrameToPresented(benchmark::State &state)
+// The display connected to the relay, its main screen in a 1920×1080 window, and the clock
+// readings of one delivery: the frame handed to the socket, the view models rebuilt for it,
+// the first frame presented after that.
+class LiveDisplay
 {
-    RelayThread relayThread;
-    if (!relayThread.listening) {
-        state.SkipWithError("the relay cannot listen");
-        return;
-    }
-    qputenv("SECOND_DISPLAY_CODE", kCode);
-    QString error;
-    std::unique_ptr<OffscreenScreen> screen = OffscreenScreen::create(QString(), &error);
-    if (!screen) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
-    LinkService link(displayPorts(screen->state()), relayThread.relay->appUrl(), screen->scheduler());
-    screen->lifecycle().link = &link;
-    // The screen outlives the link: when it is disposed it must not reach a link that is gone.
-    struct Unlink
+public:
+    // Empty when all is up, otherwise why not.
+    QString start()
     {
-        AppLifecycle &lifecycle;
-        ~Unlink() { lifecycle.link = nullptr; }
-    } unlink{screen->lifecycle()};
-    if (!screen->show(kWindow, &error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
+        if (!relayThread.listening)
+            return QStringLiteral("the relay cannot listen");
+        qputenv("SECOND_DISPLAY_CODE", kCode);
+        QString error;
+        screen = OffscreenScreen::create(QString(), &error);
+        if (!screen)
+            return error;
+        link = std::make_unique<LinkService>(displayPorts(screen->state()), relayThread.relay->appUrl(), screen->scheduler());
+        screen->lifecycle().link = link.get();
+        if (!screen->show(kWindow, &error))
+            return error;
+        screen->start();
+        if (!runUntil([&] { return relayThread.relay->subscriberCount(QString::fromLatin1(kCode)) == 1
+                                 && screen->state().fields().connectionStatus == "connected"; }))
+            return QStringLiteral("the display did not subscribe");
+        // The pairing dialog would cover the screen for its first five seconds.
+        screen->dialogs().closeTopmost();
+        QObject::connect(screen->window(), &QQuickWindow::frameSwapped, screen->window(), [this] {
+            if (applied && presented == Clock::time_point{})
+                presented = Clock::now();
+        }, Qt::DirectConnection);
+        return {};
     }
-    screen->start();
-    if (!runUntil([&] { return relayThread.relay->subscriberCount(QString::fromLatin1(kCode)) == 1
-                             && screen->state().fields().connectionStatus == "connected"; })) {
-        state.SkipWithError("the display did not subscribe");
-        return;
+    ~LiveDisplay()
+    {
+        if (link)
+            link->closeSocket();
+        // The screen outlives the link: when it is disposed it must not reach a link that is gone.
+        if (screen)
+            screen->lifecycle().link = nullptr;
+        qunsetenv("SECOND_DISPLAY_CODE");
     }
-    // The pairing dialog would cover the cart for its first five seconds.
-    screen->dialogs().closeTopmost();
 
-    std::string awaited;
-    bool applied = false;
-    Clock::time_point appliedAt{};
-    Clock::time_point presented{};
-    // The view models rebuild once per turn of the event loop, after the state has applied the
-    // whole update.
-    QObject::connect(&screen->model(), &ScreenModel::cartRebuilt, &screen->model(), [&] {
-        const auto &lines = screen->state().cartLines();
-        if (!applied && !lines.empty() && lines.front().id == awaited) {
+    // The view models have been rebuilt for the awaited event.
+    void markApplied()
+    {
+        if (!applied) {
             applied = true;
             appliedAt = Clock::now();
         }
-    });
-    QObject::connect(screen->window(), &QQuickWindow::frameSwapped, screen->window(), [&] {
-        if (applied && presented == Clock::time_point{})
-            presented = Clock::now();
-    }, Qt::DirectConnection);
+    }
 
-    int event = 0;
-    std::vector<double> appliedSamples;
-    const auto deliver = [&]() -> double {
-        const QByteArray text = ordersUpdate(++event);
-        awaited = "ev" + std::to_string(event);
+    // Publishes `text` and waits for the first frame presented after it was applied; the
+    // milliseconds from the socket to that frame, or -1 when none came.
+    double deliver(const QByteArray &text)
+    {
         applied = false;
         presented = {};
-        const Clock::time_point sent = relayThread.publish(QString::fromLatin1(kCode), text);
+        sent = relayThread.publish(QString::fromLatin1(kCode), text);
         if (!runUntil([&] { return presented != Clock::time_point{}; }))
             return -1;
-        appliedSamples.push_back(std::chrono::duration<double, std::milli>(appliedAt - sent).count());
-        return std::chrono::duration<double, std::milli>(presented - sent).count();
-    };
-    // The first update switches from the welcome page to the cart; the rest update it.
-    const double firstMs = deliver();
-    OffscreenScreen::runFor(500);
-    appliedSamples.clear();
+        appliedSamples.push_back(ms(sent, appliedAt));
+        return ms(sent, presented);
+    }
 
+    static double ms(Clock::time_point from, Clock::time_point to)
+    {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    }
+
+    RelayThread relayThread;
+    std::unique_ptr<OffscreenScreen> screen;
+    std::unique_ptr<LinkService> link;
+    Clock::time_point sent{};
+    bool applied = false;
+    Clock::time_point appliedAt{};
+    Clock::time_point presented{};
+    std::vector<double> appliedSamples;
+};
+
+// Runs `deliverNext` once per iteration and reports the percentiles against `budgetMs`.
+template <typename Deliver>
+void measure(benchmark::State &state, LiveDisplay &display, double budgetMs, Deliver deliverNext)
+{
     std::vector<double> samples;
     for (auto _ : state) {
-        const double ms = deliver();
+        const double ms = deliverNext();
         if (ms < 0) {
             state.SkipWithError("an update was not presented");
             return;
@@ -164,16 +179,90 @@ void BM_FrameToPresented(benchmark::State &state)
     state.counters["max_ms"] = samples.back();
     // The part until the state has applied the update and the view models are rebuilt; the
     // rest is the QML scene's update and the drawing.
-    state.counters["applied_p50_ms"] = at(appliedSamples, 0.50);
+    state.counters["applied_p50_ms"] = at(display.appliedSamples, 0.50);
+    const std::string budget = QString::number(budgetMs).toStdString();
+    state.SetLabel(p95 <= budgetMs ? "p95 within the " + budget + " ms budget" : "p95 OVER the " + budget + " ms budget");
+}
+
+void BM_FrameToPresented(benchmark::State &state)
+{
+    LiveDisplay display;
+    if (const QString error = display.start(); !error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    std::string awaited;
+    // The view models rebuild once per turn of the event loop, after the state has applied the
+    // whole update.
+    QObject::connect(&display.screen->model(), &ScreenModel::cartRebuilt, &display.screen->model(), [&] {
+        const auto &lines = display.screen->state().cartLines();
+        if (!lines.empty() && lines.front().id == awaited)
+            display.markApplied();
+    });
+    int event = 0;
+    const auto next = [&] {
+        awaited = "ev" + std::to_string(++event);
+        return display.deliver(ordersUpdate(event));
+    };
+    // The first update switches from the welcome page to the cart; the rest update it.
+    const double firstMs = next();
+    OffscreenScreen::runFor(500);
+    display.appliedSamples.clear();
+
+    measure(state, display, kBudgetP95Ms, next);
     state.counters["first_ms"] = firstMs;
     state.counters["lines"] = kCartLines;
-    state.SetLabel(p95 <= kBudgetP95Ms ? "p95 within the 25 ms budget" : "p95 OVER the 25 ms budget");
-    link.closeSocket();
-    qunsetenv("SECOND_DISPLAY_CODE");
+}
+
+// A payment status event: the cart gives way to the status page, or one status page to the
+// next (processing, declined, approved with change due), each a page the customer has not
+// seen yet. Budget: p95 within 12 ms.
+constexpr double kPaymentBudgetP95Ms = 12;
+
+QByteArray paymentStatus(int event)
+{
+    static const char *const statuses[] = {"Payment Processing", "payment declined", "Payment Successful"};
+    json::object status{{"status", statuses[event % 3]},
+                        {"message", event % 3 == 2 ? "Change $" + std::to_string(event % 50) + ".00"
+                                                   : "Event " + std::to_string(event)},
+                        {"type", "Card"}};
+    return QByteArray::fromStdString(json::serialize(status));
+}
+
+void BM_PaymentStatusToPresented(benchmark::State &state)
+{
+    LiveDisplay display;
+    if (const QString error = display.start(); !error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    std::string awaited;
+    QObject::connect(&display.screen->model(), &ScreenModel::paymentChanged, &display.screen->model(), [&] {
+        if (display.screen->state().fields().paymentMessage == awaited)
+            display.markApplied();
+    });
+    // A cart to pay for, on show before the first payment event.
+    const QMetaObject::Connection cartShown = QObject::connect(
+        &display.screen->model(), &ScreenModel::cartRebuilt, &display.screen->model(), [&] { display.markApplied(); });
+    if (display.deliver(ordersUpdate(0)) < 0) {
+        state.SkipWithError("the cart was not presented");
+        return;
+    }
+    OffscreenScreen::runFor(500);
+    display.appliedSamples.clear();
+    QObject::disconnect(cartShown);
+
+    int event = 0;
+    measure(state, display, kPaymentBudgetP95Ms, [&] {
+        const QByteArray text = paymentStatus(++event);
+        awaited = json::parse(text.toStdString()).at("message").as_string().c_str();
+        return display.deliver(text);
+    });
 }
 
 // One run of a few hundred updates gives the percentiles; repeating it adds only time.
 BENCHMARK(BM_FrameToPresented)->Iterations(300)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentStatusToPresented)->Iterations(300)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The display's debug lines ("writing terminal id ...") are not part of the figures.
 void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
