@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QPainter>
-#include <QQuickWindow>
 
 #include <qrcodegen.hpp>
 
@@ -88,14 +87,18 @@ void QrCodeItem::setQuietMargin(qreal margin)
 
 void QrCodeItem::paint(QPainter *painter)
 {
-    // The painter arrives scaled to logical pixels; the modules are laid on device pixels.
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    // Device pixels per unit of the item: the painter's own scale times that of the surface
+    // (a surface with a device pixel ratio scales behind the painter's back). The modules are
+    // then laid on device pixels.
+    const qreal perUnit = painter->worldTransform().m11() * painter->device()->devicePixelRatioF();
+    if (!(perUnit > 0))
+        return;
     painter->save();
-    painter->scale(1 / dpr, 1 / dpr);
+    painter->scale(1 / perUnit, 1 / perUnit);
     const QRectF logical = QRectF(0, 0, width(), height()).adjusted(m_quietMargin, m_quietMargin, -m_quietMargin,
                                                                      -m_quietMargin);
-    const QRect device(int(std::lround(logical.left() * dpr)), int(std::lround(logical.top() * dpr)),
-                       int(std::lround(logical.width() * dpr)), int(std::lround(logical.height() * dpr)));
+    const QRect device(int(std::lround(logical.left() * perUnit)), int(std::lround(logical.top() * perUnit)),
+                       int(std::lround(logical.width() * perUnit)), int(std::lround(logical.height() * perUnit)));
     paintQr(*painter, m_matrix, device);
     painter->restore();
 }

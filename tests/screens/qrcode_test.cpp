@@ -111,4 +111,45 @@ TEST(QrCodeTest, aTextTooLongDrawsAPlainWhiteSquare)
             ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255));
 }
 
+TEST(QrCodeTest, theItemDrawsCrispModulesAtAnyDevicePixelRatio)
+{
+    const std::string text = address(120);
+    QrCodeItem item;
+    item.setSize(QSizeF(194, 194));
+    item.setQuietMargin(10);
+    item.setText(QString::fromStdString(text));
+    ASSERT_TRUE(item.encoded());
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const int side = int(194 * ratio);
+        QImage image(side, side, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            item.paint(&painter);
+        }
+        int grey = 0;
+        int black = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QRgb p = image.pixel(x, y);
+                black += p == qRgb(0, 0, 0);
+                grey += p != qRgb(0, 0, 0) && p != qRgb(255, 255, 255);
+            }
+        EXPECT_EQ(grey, 0);
+        // The quiet margin of 10 logical pixels stays white; the code fills what is inside it.
+        const int margin = int(10 * ratio);
+        EXPECT_EQ(image.pixel(margin - 1, margin - 1), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(margin, margin), qRgb(0, 0, 0));
+        EXPECT_EQ(image.pixel(side - margin - 1, margin), qRgb(0, 0, 0)) << "the top-right finder reaches the margin";
+        EXPECT_GT(black, side * side / 5);
+        image.setDevicePixelRatio(1);
+        QImage padded(side + 40, side + 40, QImage::Format_RGB32);
+        padded.fill(Qt::white);
+        QPainter(&padded).drawImage(20, 20, image);
+        EXPECT_EQ(decode(padded).toStdString(), text);
+    }
+}
+
 } // namespace
