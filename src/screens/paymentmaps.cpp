@@ -30,7 +30,7 @@ QVariant optionalText(const std::optional<StyledText> &styled)
 
 } // namespace
 
-PaymentInputs paymentInputs(DisplayState &state)
+PaymentInputs paymentInputs(const DisplayState &state)
 {
     const DisplayFields &fields = state.fields();
     PaymentInputs in;

@@ -10,7 +10,7 @@ class DisplayState;
 
 // The screen's inputs as the main screen passes them: the payment and QR fields, and the totals
 // read as numbers (0 where a text does not parse), recomputed first when they are out of date.
-viewmodel::PaymentInputs paymentInputs(DisplayState &state);
+viewmodel::PaymentInputs paymentInputs(const DisplayState &state);
 
 // {form, statusClass, badge: {source, margin, diameter}, chip, chipFill, heading, explanation,
 // explanationMaxWidth, cardWidth, details, rows: [{label, value}], total: {label, value},
