@@ -146,7 +146,7 @@ int main(int argc, char **argv)
     Customer customer;
     std::unique_ptr<CustomerDisplayMediaCache> media;
     std::unique_ptr<ImageCatalogLoader> loader;
-    DialogStack dialogs;
+    DialogStack dialogs{nullptr};
     AppLifecycle lifecycle;
     std::unique_ptr<DisplayState> state;
     QQmlApplicationEngine engine;

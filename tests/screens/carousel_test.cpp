@@ -56,7 +56,7 @@ TEST(CarouselAdvance, TurnsEveryThreeSecondsUnlessHeldOrCovered)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ManualScheduler clock;
-        DialogStack dialogs;
+        DialogStack dialogs{nullptr};
         CarouselModel carousel(dialogs, clock);
         carousel.setCount(c.count);
         carousel.setActive(true);
@@ -80,7 +80,7 @@ TEST(CarouselAdvance, TurnsEveryThreeSecondsUnlessHeldOrCovered)
 TEST(CarouselAdvance, NewPagesStartAtTheFirstAndADragRestartsTheCountdown)
 {
     ManualScheduler clock;
-    DialogStack dialogs;
+    DialogStack dialogs{nullptr};
     CarouselModel carousel(dialogs, clock);
     carousel.setCount(3);
     clock.advance(9000);
@@ -237,7 +237,7 @@ protected:
     QTemporaryDir folder;
     SettingsStore store{folder.path()};
     CallLog log;
-    DialogStack dialogs;
+    DialogStack dialogs{nullptr};
     RecordingImageLoader images{log};
     RecordingLifecycle lifecycle{log};
     ManualScheduler scheduler;

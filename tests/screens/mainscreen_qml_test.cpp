@@ -222,8 +222,8 @@ TEST_F(MainScreenQmlTest, theListScrollsToItsNewestLine)
     event(cart(20, 2.5).c_str());
     QQuickItem *list = shown(QStringLiteral("cartList"));
     ASSERT_NE(list, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(list->property("atYEnd").toBool(), 2000);
-    EXPECT_GT(list->property("contentY").toDouble(), 0);
+    // An empty list is at its end too, so the wait is for the end of the laid-out cart.
+    QTRY_VERIFY_WITH_TIMEOUT(list->property("contentY").toDouble() > 0 && list->property("atYEnd").toBool(), 2000);
 
     // A quick cashier: each update lands while the last one's scroll still runs; then a long way.
     for (int lines = 21; lines <= 28; ++lines) {

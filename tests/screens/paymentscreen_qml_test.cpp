@@ -131,7 +131,7 @@ protected:
     QTemporaryDir folder;
     SettingsStore store{folder.path()};
     CallLog log;
-    DialogStack dialogs;
+    DialogStack dialogs{nullptr};
     RecordingImageLoader images{log};
     RecordingLifecycle lifecycle{log};
     ManualScheduler scheduler;
