@@ -6,7 +6,7 @@
 #include "state/customerdisplayevent.h"
 #include "state/displayaction.h"
 #include "state/displaystatejson.h"
-#include "viewmodel/mainscreen.h"
+#include "state/paymentinputs.h"
 
 #include <boost/json/parse.hpp>
 
@@ -54,9 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const std::exception &) {
         return 0;
     }
-    const DisplayFields &fields = display.state().fields();
-    viewmodel::paymentPlaceholder(fields.paymentType, fields.paymentStatusText, fields.paymentMessage,
-                                  display.state().wholeTotal());
+    viewmodel::buildPaymentScreen(paymentInputs(display.state()), 1280);
     displayStateToJson(display.state());
     return 0;
 }

@@ -3,20 +3,12 @@
 #include "screens/qmlvalues.h"
 #include "screens/statusbadge.h"
 
-#include "base/textform.h"
-#include "state/displaystate.h"
-
 #include <QVariantList>
 
 using namespace qmlvalues;
 using namespace viewmodel;
 
 namespace {
-
-double amountOf(const std::string &text)
-{
-    return textform::parseDecimal(text).value_or(0);
-}
 
 QVariantMap row(const SummaryRowView &r)
 {
@@ -29,27 +21,6 @@ QVariant optionalText(const std::optional<StyledText> &styled)
 }
 
 } // namespace
-
-PaymentInputs paymentInputs(const DisplayState &state)
-{
-    const DisplayFields &fields = state.fields();
-    PaymentInputs in;
-    in.qr = fields.qrData;
-    in.url = fields.hostedPaymentUrl;
-    in.gateway = fields.hostedPaymentGateway;
-    in.currency = fields.hostedPaymentCurrency;
-    in.type = fields.paymentType;
-    in.tax = amountOf(state.getTax());
-    in.total = state.wholeTotal();
-    in.subTotal = amountOf(state.getTotalSum());
-    in.message = fields.paymentMessage;
-    in.status = fields.paymentStatusText;
-    in.gratuity = fields.amounts.gratuity;
-    in.surcharge = fields.amounts.surcharge;
-    in.itemDiscount = state.itemDiscountTotal();
-    in.discount = amountOf(fields.amounts.discount);
-    return in;
-}
 
 QVariantMap paymentMap(const PaymentScreenView &view)
 {

@@ -1,16 +1,9 @@
 #pragma once
-// The payment screen's view model read from the display state and turned into the map QML
-// binds to.
+// The payment screen's view model turned into the map QML binds to.
 
 #include "viewmodel/paymentscreen.h"
 
 #include <QVariantMap>
-
-class DisplayState;
-
-// The screen's inputs as the main screen passes them: the payment and QR fields, and the totals
-// read as numbers (0 where a text does not parse), recomputed first when they are out of date.
-viewmodel::PaymentInputs paymentInputs(const DisplayState &state);
 
 // {form, statusClass, badge: {source, margin, diameter}, chip, chipFill, heading, explanation,
 // explanationMaxWidth, cardWidth, details, rows: [{label, value}], total: {label, value},

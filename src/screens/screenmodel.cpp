@@ -12,6 +12,7 @@
 
 #include "base/config.h"
 #include "state/displaystate.h"
+#include "state/paymentinputs.h"
 #include "base/settingsstore.h"
 
 using namespace qmlvalues;
