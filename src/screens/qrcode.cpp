@@ -15,9 +15,12 @@ QrMatrix encodeQr(std::string_view text)
         return matrix;
     try {
         const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        // One fixed mask: searching for the best of the eight encodes the code eight times (about
+        // 4 ms for a long address, on the UI thread as the payment page appears), and readers
+        // decode every mask alike.
         const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments(
             {qrcodegen::QrSegment::makeBytes(bytes)}, qrcodegen::QrCode::Ecc::LOW, qrcodegen::QrCode::MIN_VERSION,
-            qrcodegen::QrCode::MAX_VERSION, -1, false);
+            qrcodegen::QrCode::MAX_VERSION, 0, false);
         matrix.size = code.getSize();
         matrix.dark.resize(std::size_t(matrix.size) * std::size_t(matrix.size));
         for (int y = 0; y < matrix.size; ++y)

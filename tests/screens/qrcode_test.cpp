@@ -103,6 +103,31 @@ TEST(QrCodeTest, modulesAreCrispAndTheCodeReadsBack)
     }
 }
 
+// The mask is fixed rather than searched for (the search is eight encodings), so the codes must
+// read back for texts whose bits are far from random too.
+TEST(QrCodeTest, codesOfUnevenTextsReadBack)
+{
+    const std::string base = "https://pay.example/checkout/";
+    const std::string texts[] = {
+        "x",
+        base + std::string(470, 'a'),
+        base + std::string(470, '0'),
+        base + std::string(200, '/') + std::string(200, '~'),
+        std::string(300, ' '),
+        base + "?amount=42.50&currency=NZD&session=0000000000000000000000000000000000000000",
+    };
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text);
+        const QrMatrix matrix = encodeQr(text);
+        ASSERT_FALSE(matrix.isEmpty());
+        const int side = 4 * matrix.size;
+        QImage quiet(side + 40, side + 40, QImage::Format_RGB32);
+        quiet.fill(Qt::white);
+        QPainter(&quiet).drawImage(20, 20, drawn(matrix, side));
+        EXPECT_EQ(decode(quiet).toStdString(), text);
+    }
+}
+
 TEST(QrCodeTest, aTextTooLongDrawsAPlainWhiteSquare)
 {
     const QImage image = drawn(encodeQr(address(4000)), 50);
