@@ -11,6 +11,7 @@
 //   carousel_figures [--seconds N]   (default 600)
 
 #include "app/appservices.h"
+#include "base/heaptuning.h"
 #include "base/config.h"
 #include "base/settingsstore.h"
 #include "images/catalogstore.h"
@@ -112,6 +113,7 @@ int main(int argc, char **argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("QT_QUICK_BACKEND", "software", 0);
+    returnLargeBlocksToTheSystem(); // as the display does
     QGuiApplication app(argc, argv);
     int seconds = 600;
     const QStringList args = QCoreApplication::arguments();
@@ -236,6 +238,10 @@ int main(int argc, char **argv)
                 advanceMs.size(), percentile(advanceMs, 0.5), percentile(advanceMs, 0.95),
                 advanceMs.empty() ? 0.0 : *std::max_element(advanceMs.begin(), advanceMs.end()));
     std::printf("longest UI-thread stall during the run: %.1f ms\n", worstStallMs);
+    std::printf("resident memory every 10 s (MB):");
+    for (const double mb : rss)
+        std::printf(" %.1f", mb);
+    std::printf("\n");
     std::printf("resident memory over %d s: first %.1f MB, min %.1f, max %.1f, last %.1f (budget 100, flat)\n", seconds,
                 rss.front(), *std::min_element(rss.begin(), rss.end()), *std::max_element(rss.begin(), rss.end()),
                 rss.back());

@@ -2,6 +2,7 @@
 #include "app/appservices.h"
 #include "app/displaywiring.h"
 #include "base/config.h"
+#include "base/heaptuning.h"
 #include "base/settingsstore.h"
 #include "desktop/leaving.h"
 #include "desktop/singleinstance.h"
@@ -39,6 +40,7 @@ void logToStdout(QtMsgType, const QMessageLogContext &, const QString &message)
 
 int main(int argc, char *argv[])
 {
+    returnLargeBlocksToTheSystem();
     qInstallMessageHandler(logToStdout);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Customer Display"));
