@@ -46,6 +46,14 @@ std::string_view kindName(const json::value *value)
     return "an unknown value";
 }
 
+// A list longer than `most` is refused before any of it is read.
+void requireAtMost(std::string_view key, std::size_t size, std::size_t most, std::string_view what)
+{
+    if (size > most)
+        throw TicketParseError(std::string(key), std::to_string(size) + " " + std::string(what) + ", more than the "
+                                                     + std::to_string(most) + " allowed");
+}
+
 [[noreturn]] void fail(std::string_view key, std::string_view expected, std::string_view got)
 {
     std::string problem = "expected ";
@@ -158,6 +166,7 @@ std::vector<Modifier> readModifiers(const Member &member)
     const json::array *array = member.value ? member.value->if_array() : nullptr;
     if (!array)
         fail(member.key, "an array", kindName(member.value));
+    requireAtMost(member.key, array->size(), kMaxModifiersPerLine, "add-ons");
     std::vector<Modifier> modifiers;
     modifiers.reserve(array->size());
     for (std::size_t i = 0; i < array->size(); ++i) {
@@ -544,6 +553,7 @@ std::vector<TicketObject> readTicketLines(const json::value &orders)
 
 std::vector<TicketObject> readTicketLines(const json::array &orders)
 {
+    requireAtMost(kOrdersKey, orders.size(), kMaxTicketLines, "lines");
     std::vector<TicketObject> lines;
     lines.reserve(orders.size());
     for (std::size_t i = 0; i < orders.size(); ++i) {

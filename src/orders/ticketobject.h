@@ -158,10 +158,15 @@ struct TicketObject
     friend bool operator==(const TicketObject &, const TicketObject &) = default;
 };
 
+// What one orders update may hold: more lines, or a line with more add-ons, is refused whole
+// like any line that cannot be read. A wholesale ticket has a few thousand lines.
+constexpr std::size_t kMaxTicketLines = 5000;
+constexpr std::size_t kMaxModifiersPerLine = 100;
+
 // Reads every element of an orders array as a TicketObject, in order. Throws TicketParseError
 // with paths from "orders" ("orders[3].menu.sale_price", "orders[1]") on the first element
-// that cannot be read, and on a value that is not an array (null included: an empty cart is
-// the caller's decision); no partial list escapes.
+// that cannot be read, on a value that is not an array (null included: an empty cart is
+// the caller's decision), and on more than the limits above; no partial list escapes.
 std::vector<TicketObject> readTicketLines(const boost::json::value &orders);
 // The same for a value already known to be a list.
 std::vector<TicketObject> readTicketLines(const boost::json::array &orders);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <variant>
 
 namespace json = boost::json;
@@ -84,6 +85,18 @@ std::optional<std::string> amountIfPresent(const json::object &event, std::strin
     return textform::formatFixed(parseAmount(value), 2);
 }
 
+// The promotions one update may name; the panel under the cart lists every one of them.
+constexpr std::size_t kMaxPromotions = 100;
+
+void requireFewPromotions(const std::vector<TicketObject> &lines)
+{
+    std::unordered_set<std::string_view> promotions;
+    for (const TicketObject &line : lines) {
+        if (line.promoId && promotions.insert(*line.promoId).second && promotions.size() > kMaxPromotions)
+            throw ActionError("orders: more than the " + std::to_string(kMaxPromotions) + " promotions allowed");
+    }
+}
+
 action::OrdersUpdate ordersUpdate(const json::object &event)
 {
     action::OrdersUpdate update;
@@ -93,6 +106,7 @@ action::OrdersUpdate ordersUpdate(const json::object &event)
         if (!list)
             throw ActionError("orders: expected a list, got " + std::string(json::to_string(orders.kind())));
         update.lines = readTicketLines(*list);
+        requireFewPromotions(update.lines);
     }
     update.discount = amountIfPresent(event, "discount");
     update.surcharge = amountIfPresent(event, "surcharge");

@@ -233,6 +233,43 @@ TEST(TicketObjectRead, AnythingButAnArrayOfObjectsIsRefusedAsAWhole)
     }
 }
 
+// A wholesale ticket of thousands of lines is read; an update past the bounds is refused
+// before a line of it is read, naming what it holds.
+TEST(TicketObjectRead, AnUpdatePastItsBoundsIsRefusedWhole)
+{
+    const auto orders = [](std::size_t lines, std::size_t modifiers) {
+        json::object line = minimalLine();
+        json::array addOns(modifiers, json::object{{"name", "Oat milk"}, {"price", 0.5}});
+        line["modifiers"] = std::move(addOns);
+        return json::value(json::array(lines, line));
+    };
+    const struct
+    {
+        std::size_t lines;
+        std::size_t modifiers;
+        const char *error; // null: read
+    } cases[] = {
+        {kMaxTicketLines, 1, nullptr},
+        {kMaxTicketLines + 1, 1, "orders: 5001 lines, more than the 5000 allowed"},
+        {2, kMaxModifiersPerLine, nullptr},
+        {2, kMaxModifiersPerLine + 1, "orders[0].modifiers: 101 add-ons, more than the 100 allowed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines of " + std::to_string(c.modifiers) + " add-ons");
+        const json::value update = orders(c.lines, c.modifiers);
+        if (!c.error) {
+            EXPECT_EQ(readTicketLines(update).size(), c.lines);
+            continue;
+        }
+        try {
+            readTicketLines(update);
+            ADD_FAILURE() << "read without failing";
+        } catch (const TicketParseError &error) {
+            EXPECT_EQ(std::string(error.what()), c.error);
+        }
+    }
+}
+
 TEST(TicketObjectRead, KeptValuesOutliveTheBufferTheUpdateWasParsedInto)
 {
     std::optional<TicketObject> line;

@@ -159,13 +159,26 @@ TEST(ClassifyEventTest, RefusesValuesOfTheWrongKind)
         {R"({"orders":[{"id":"a","count":1,"rateOfDiscount":0,"tempRate":1,"menu":{"name":"Tea","sale_price":1,"cost":0},"modifiers":[]},7]})",
          "orders[1]: expected an object, got a number"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.event);
+    // Promotions beyond what the panel under the cart may list: the 101st refuses the update.
+    std::string promotions = R"({"orders":[)";
+    for (int i = 0; i <= 100; ++i)
+        promotions += std::string(i ? "," : "") + R"({"id":"a","count":1,"rateOfDiscount":0,"tempRate":1,"menu":{"sale_price":1,"cost":0},"modifiers":[],"promoId":"P)"
+                      + std::to_string(i) + R"(","promo_name":"Deal"})";
+    promotions += "]}";
+    const std::string hundredPromotions = std::string(promotions).replace(promotions.find("P100"), 4, "P99");
+    EXPECT_EQ(classifyEvent(json::parse(hundredPromotions).as_object()).type(), DisplayActionType::ordersUpdate);
+
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto &c : cases)
+        all.emplace_back(c.event, c.error);
+    all.emplace_back(promotions, "orders: more than the 100 promotions allowed");
+    for (const auto &[event, expected] : all) {
+        SCOPED_TRACE(event.substr(0, 200));
         try {
-            classifyEvent(json::parse(c.event).as_object());
+            classifyEvent(json::parse(event).as_object());
             ADD_FAILURE() << "accepted";
         } catch (const std::exception &error) {
-            EXPECT_EQ(std::string(error.what()), c.error);
+            EXPECT_EQ(std::string(error.what()), expected);
         }
     }
 }
