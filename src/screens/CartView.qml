@@ -54,8 +54,15 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: ScreenModel.tiles
+            // The view glides a highlight after its current item (the first tile) at a fixed
+            // speed: on a long cart that is frame after frame for minutes.
+            highlightFollowsCurrentItem: false
             delegate: OrderLineTile {
                 width: ListView.view.width
+                // A tile lays out its rows just after it is made. Until then it counts as one
+                // plain row: at no height the list would make every tile of the cart to fill
+                // its view.
+                height: implicitHeight > 0 ? implicitHeight : 66
             }
 
             // The list rests at its end, where the newest line is: every rebuild brings it
@@ -96,12 +103,15 @@ Rectangle {
                     return;
                 const from = contentY;
                 glideAnimation.stop();
+                const end = endY();
                 // Already at the end: an animation in place would only draw the same frames.
-                if (Math.abs(endY() - from) < 0.5) {
+                if (Math.abs(end - from) < 0.5) {
                     restAtEnd();
                     return;
                 }
-                glideFrom = from;
+                // From further than a screenful the glide covers only the last one: passing
+                // over a long cart would make and drop every tile on the way.
+                glideFrom = Math.abs(end - from) > height ? end - Math.sign(end - from) * height : from;
                 glide = 0;
                 glideAnimation.start();
             }

@@ -9,6 +9,7 @@
 #include "state/customerdisplayevent.h"
 #include "support/fakes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -81,6 +82,16 @@ protected:
     {
         QList<QQuickItem *> found;
         collect(window->contentItem(), name, found);
+        return found;
+    }
+    // The same in reading order: a list makes its rows in whatever order it needs them.
+    QList<QQuickItem *> inReadingOrder(const QString &name) const
+    {
+        QList<QQuickItem *> found = all(name);
+        std::stable_sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            const QPointF p = a->mapToScene(QPointF()), q = b->mapToScene(QPointF());
+            return p.y() < q.y() || (p.y() == q.y() && p.x() < q.x());
+        });
         return found;
     }
     // The one visible item of that name, or null.
@@ -160,7 +171,7 @@ TEST_F(MainScreenQmlTest, tilesDrawTheModelsTextsAndFollowNewPrices)
 {
     const auto drawn = [this](const QString &name) {
         QStringList texts;
-        for (QQuickItem *item : all(name))
+        for (QQuickItem *item : inReadingOrder(name))
             texts.append(item->property("text").toString());
         return texts;
     };
@@ -178,7 +189,7 @@ TEST_F(MainScreenQmlTest, tilesDrawTheModelsTextsAndFollowNewPrices)
     };
     const auto chipTexts = [this] {
         QStringList texts;
-        for (QQuickItem *chip : all(QStringLiteral("chip")))
+        for (QQuickItem *chip : inReadingOrder(QStringLiteral("chip")))
             for (QQuickItem *child : chip->childItems())
                 texts.append(child->property("text").toString());
         return texts;
