@@ -2,7 +2,8 @@
 // display's socket until the first frame is presented that shows the new cart. The reference
 // relay runs on a thread of its own, as it would in its own process; the display runs its real
 // channel, state, view models and QML main screen in a 1920×1080 window drawn by the software
-// renderer (offscreen, no GPU). Budget: p95 within 25 ms for a 20-line cart. The same road for
+// renderer (offscreen, no GPU). Budgets for the p95, by the cart's length: 25 ms for 20 and 100
+// lines, 12 ms for 500, 25 ms for 2,000 (a wholesale ticket). The same road for
 // a payment status event, from the frame to the first frame showing the new status page:
 // p95 within 12 ms.
 
@@ -40,19 +41,22 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kCartLines = 20;
 constexpr const char *kCode = "5150";
 constexpr QSize kWindow(1920, 1080);
-constexpr double kBudgetP95Ms = 25;
+// The p95 budget of an update of `lines` lines.
+double budgetP95Ms(int lines)
+{
+    return lines == 500 ? 12 : 25;
+}
 // Time between updates: a quick cashier, and long enough for the list to settle.
 constexpr int kGapMs = 100;
 
-// A realistic 20-line update whose prices differ from event to event, so every tile changes,
+// A realistic update of `lines` lines whose prices differ from event to event, so every tile changes,
 // and whose first line's id names the event. Photos are left out: they would be fetched from
 // the network.
-QByteArray ordersUpdate(int event)
+QByteArray ordersUpdate(int event, int lines = 20)
 {
-    json::value update = parseJson(cartgen::ordersUpdateText(kCartLines, unsigned(event)));
+    json::value update = parseJson(cartgen::ordersUpdateText(lines, unsigned(event)));
     json::array &orders = update.as_object()["orders"].as_array();
     for (json::value &line : orders)
         line.as_object()["menu"].as_object()["photo"] = nullptr;
@@ -199,19 +203,20 @@ void BM_FrameToPresented(benchmark::State &state)
         if (!lines.empty() && lines.front().id == awaited)
             display.markApplied();
     });
+    const int lines = int(state.range(0));
     int event = 0;
     const auto next = [&] {
         awaited = "ev" + std::to_string(++event);
-        return display.deliver(ordersUpdate(event));
+        return display.deliver(ordersUpdate(event, lines));
     };
     // The first update switches from the welcome page to the cart; the rest update it.
     const double firstMs = next();
     OffscreenScreen::runFor(500);
     display.appliedSamples.clear();
 
-    measure(state, display, kBudgetP95Ms, next);
+    measure(state, display, budgetP95Ms(lines), next);
     state.counters["first_ms"] = firstMs;
-    state.counters["lines"] = kCartLines;
+    state.counters["lines"] = lines;
 }
 
 // A payment status event: the cart gives way to the status page, or one status page to the
@@ -261,7 +266,8 @@ void BM_PaymentStatusToPresented(benchmark::State &state)
 }
 
 // One run of a few hundred updates gives the percentiles; repeating it adds only time.
-BENCHMARK(BM_FrameToPresented)->Iterations(300)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameToPresented)->Arg(20)->Iterations(300)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameToPresented)->Arg(100)->Arg(500)->Arg(2000)->Iterations(100)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentStatusToPresented)->Iterations(300)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The display's debug lines ("writing terminal id ...") are not part of the figures.
