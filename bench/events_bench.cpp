@@ -162,7 +162,8 @@ void BM_hostileFontEvent(benchmark::State &bench)
 }
 BENCHMARK(BM_hostileFontEvent)->Arg(25'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Complexity();
 
-// An orders update whose every line names a promotion of its own.
+// An orders update whose every line names a promotion of its own: refused, after reading its
+// lines when it holds no more than an update may, at once when it holds more.
 void BM_distinctPromotions(benchmark::State &bench)
 {
     const std::string line =
@@ -175,12 +176,16 @@ void BM_distinctPromotions(benchmark::State &bench)
     text += "]}";
     for (auto _ : bench) {
         Display display;
-        handleFrame(display.state, text);
+        try {
+            handleFrame(display.state, text);
+            bench.SkipWithError("the update was not refused");
+            return;
+        } catch (const std::exception &) {
+        }
         benchmark::DoNotOptimize(display.state.fields().promoSummary.size());
     }
-    bench.SetComplexityN(bench.range(0));
 }
-BENCHMARK(BM_distinctPromotions)->Arg(15'000)->Arg(60'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_distinctPromotions)->Arg(5'000)->Arg(60'000)->Unit(benchmark::kMillisecond);
 
 // A start of the display from its settings file, clean or after the hostile font event was
 // applied (and its table saved) in the run before.
