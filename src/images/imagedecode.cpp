@@ -12,18 +12,6 @@ namespace {
 // Room for the largest accepted picture in 32-bit pixels, with some to spare.
 constexpr int kAllocationLimitMb = 80;
 
-// A reader over `buffer` whose picture is within the bounds, or false.
-bool openBounded(QBuffer &buffer, QImageReader &reader, QSize &size)
-{
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    reader.setDevice(&buffer);
-    reader.setDecideFormatFromContent(true);
-    size = reader.size();
-    return size.isValid() && size.width() >= 1 && size.height() >= 1
-        && qint64(size.width()) * size.height() <= kMaxPixels;
-}
-
 } // namespace
 
 void installAllocationLimit()
@@ -32,34 +20,50 @@ void installAllocationLimit()
     std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
 }
 
-QImage decodeFirstFrame(const QByteArray &bytes)
+namespace {
+
+// A reader over `bytes` that is open only when the picture's header is within the bounds.
+struct BoundedReader
 {
-    if (bytes.isEmpty())
-        return {};
-    installAllocationLimit();
-    QBuffer buffer;
-    buffer.setData(bytes);
+    explicit BoundedReader(const QByteArray &bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        installAllocationLimit();
+        buffer.setData(bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return;
+        reader.setDevice(&buffer);
+        reader.setDecideFormatFromContent(true);
+        size = reader.size();
+        open = size.isValid() && size.width() >= 1 && size.height() >= 1
+            && qint64(size.width()) * size.height() <= kMaxPixels;
+    }
+
+    QBuffer buffer; // outlives the reader, which may still touch it when it goes
     QImageReader reader;
     QSize size;
-    if (!openBounded(buffer, reader, size))
-        return {};
+    bool open = false;
+};
+
+} // namespace
+
+QImage decodeFirstFrame(const QByteArray &bytes)
+{
+    BoundedReader bounded(bytes);
     QImage image;
-    if (!reader.read(&image) || image.width() < 1 || image.height() < 1)
+    if (!bounded.open || !bounded.reader.read(&image) || image.width() < 1 || image.height() < 1)
         return {};
     return image;
 }
 
 QImage decodeScaled(const QByteArray &bytes, QSize size, bool fit)
 {
-    if (bytes.isEmpty())
+    BoundedReader bounded(bytes);
+    if (!bounded.open)
         return {};
-    installAllocationLimit();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader;
-    QSize own;
-    if (!openBounded(buffer, reader, own))
-        return {};
+    QImageReader &reader = bounded.reader;
+    const QSize own = bounded.size;
     if (!size.isValid() || size.isEmpty()) {
         QImage image;
         return reader.read(&image) ? image : QImage();
