@@ -202,21 +202,29 @@ void ImageCatalogLoader::_fetchImageCatalog(const std::string &storeId,
         if (!self || reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
             return done(std::nullopt);
         body->append(reply->readAll());
-        boost::json::value decoded;
-        if (isJsonContentType(reply->rawHeader("Content-Type"))) {
-            std::error_code error;
-            decoded = boost::json::parse(std::string_view(body->constData(), std::size_t(body->size())), error);
-            if (error)
-                return done(std::nullopt);
-        } else {
-            // Not JSON: the text itself, which the reader refuses.
-            decoded = boost::json::string(std::string_view(body->constData(), std::size_t(body->size())));
-        }
-        std::optional<CustomerDisplayImageCatalog> catalog;
-        try {
-            catalog = CustomerDisplayImageCatalog::fromApiResponse(decoded, storeId, self->m_scheduler.nowMs());
-        } catch (const CatalogFormatError &) {
-        }
-        done(std::move(catalog));
+        done(readCatalogResponse(reply->rawHeader("Content-Type"), *body, storeId, self->m_scheduler.nowMs()));
     });
+}
+
+std::optional<CustomerDisplayImageCatalog> ImageCatalogLoader::readCatalogResponse(const QByteArray &contentType,
+                                                                                   const QByteArray &body,
+                                                                                   const std::string &storeId,
+                                                                                   qint64 nowMs)
+{
+    const std::string_view text(body.constData(), std::size_t(body.size()));
+    boost::json::value decoded;
+    if (isJsonContentType(contentType)) {
+        std::error_code error;
+        decoded = boost::json::parse(text, error);
+        if (error)
+            return std::nullopt;
+    } else {
+        // Not JSON: the text itself, which the reader refuses.
+        decoded = boost::json::string(text);
+    }
+    try {
+        return CustomerDisplayImageCatalog::fromApiResponse(decoded, storeId, nowMs);
+    } catch (const CatalogFormatError &) {
+        return std::nullopt;
+    }
 }

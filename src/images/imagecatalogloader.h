@@ -49,6 +49,12 @@ public:
     void _applyImageCatalog(const CustomerDisplayImageCatalog &catalog);
     void _scheduleImageRefreshRetry(const std::string &storeId);
 
+    // The catalog in a successful answer's body, read as JSON when `contentType` says so; nothing
+    // when the body breaks the rules.
+    static std::optional<CustomerDisplayImageCatalog> readCatalogResponse(const QByteArray &contentType,
+                                                                          const QByteArray &body,
+                                                                          const std::string &storeId, qint64 nowMs);
+
     // The address of the store's catalog: base + "/customer-display/stores/" + encoded id + "/images".
     static QUrl catalogUrl(const QString &apiBase, const std::string &storeId);
 

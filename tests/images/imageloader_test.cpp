@@ -64,6 +64,34 @@ TEST(CatalogAddress, EncodesTheStoreIdAsAUriComponent)
               "https://api.example/v1/customer-display/stores/a%20b%2Fc%3Fd%23%C3%A9!~*'()-_./images");
 }
 
+TEST(CatalogResponse, OnlyAJsonTypeIsReadAsJson)
+{
+    const QByteArray body = R"({"datas":{"customerdisplayImages":["https://cdn.example/a.png"]}})";
+    const struct
+    {
+        const char *contentType;
+        bool read;
+    } cases[] = {
+        {"application/json", true},
+        {"Application/JSON; charset=utf-8", true},
+        {" text/json ", true},
+        {"application/vnd.store+json", true},
+        {"+json", false},
+        {"text/plain", false},
+        {"application/jsonp", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        const auto catalog = ImageCatalogLoader::readCatalogResponse(c.contentType, body, "7", 5);
+        EXPECT_EQ(catalog.has_value(), c.read) << c.contentType;
+        if (catalog) {
+            EXPECT_EQ(*catalog, (CustomerDisplayImageCatalog{"7", {"https://cdn.example/a.png"}, "", "", 5})) << c.contentType;
+        }
+    }
+    EXPECT_FALSE(ImageCatalogLoader::readCatalogResponse("application/json", "{\"datas\":", "7", 5));
+    EXPECT_FALSE(ImageCatalogLoader::readCatalogResponse("application/json", "[1]", "7", 5));
+}
+
 // A display state with the real image side over the reference back end on loopback, the
 // settings store and the media cache in a temporary home, and a clock that moves on request.
 class ImageLoaderTest : public ::testing::Test
