@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# Soak: the real display program for a long, bounded time against the reference relay and the
+# reference image back end, fed a mixed stream of events with empty-cart periods in which the
+# carousel plays; samples its resident memory, CPU, open files and threads. See docs/soak.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+  cat <<'EOF'
+Usage: bench/soak.sh [--build DIR] [--minutes N] [--warmup S] [--interval S] [--csv FILE]
+
+  --build DIR    build folder with the programs (default build/release)
+  --minutes N    how long the display runs (default 30)
+  --warmup S     seconds before the baseline is taken (default 300, or a quarter of a
+                 shorter run; at most a third of the run)
+  --interval S   seconds between samples (default 5)
+  --csv FILE     where the samples go (default DIR/soak.csv)
+
+Fails when resident memory grows by more than 1 MB from the warm-up window to the last
+window, when open files or threads grow, or when the display ends early.
+EOF
+}
+
+say() { printf 'soak: %s\n' "$*"; }
+die() { printf 'soak: %s\n' "$*" >&2; exit 1; }
+
+build_dir=build/release
+minutes=30
+warmup=''
+interval=5
+csv=''
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build | --minutes | --warmup | --interval | --csv) [ $# -ge 2 ] || die "$1 needs a value" ;;&
+    --build) build_dir=$2; shift 2 ;;
+    --minutes) minutes=$2; shift 2 ;;
+    --warmup) warmup=$2; shift 2 ;;
+    --interval) interval=$2; shift 2 ;;
+    --csv) csv=$2; shift 2 ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+whole() { [[ $1 =~ ^[1-9][0-9]*$ ]] || die "\"$1\" is not a whole number above 0"; }
+whole "$minutes"
+duration=$((minutes * 60))
+[ -n "$warmup" ] || warmup=$((duration / 4 < 300 ? duration / 4 : 300))
+whole "$warmup"
+whole "$interval"
+[ $((warmup * 3)) -le "$duration" ] || die "the warm-up ($warmup s) may be at most a third of the run ($duration s)"
+csv=${csv:-$build_dir/soak.csv}
+
+display_bin=$build_dir/src/app/customer-display
+relay_bin=$build_dir/tools/relay/relay
+sender_bin=$build_dir/tools/pos-send/pos-send
+images_bin=$build_dir/tools/image-backend/image-backend
+images_dir=$build_dir/tools/image-backend/demo-images
+for program in "$display_bin" "$relay_bin" "$sender_bin" "$images_bin"; do
+  [ -x "$program" ] || die "$program is missing; build it first"
+done
+[ -r "$images_dir/catalog.json" ] || die "$images_dir is missing; build the demo-images target first"
+
+# A real X server at 1920x1080 where there is none, and the software renderer either way.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${SOAK_NESTED:-}" ]; then
+  command -v xvfb-run >/dev/null 2>&1 || die "no window system and no xvfb-run (run scripts/setup)"
+  SOAK_NESTED=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --build "$build_dir" --minutes "$minutes" \
+    --warmup "$warmup" --interval "$interval" --csv "$csv"
+fi
+export QT_QUICK_BACKEND=software
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/customer-display-soak.XXXXXX")
+pids=()
+cleanup() {
+  local pid tries
+  trap - EXIT INT TERM HUP
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    for ((tries = 0; tries < 30; tries++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# The first line of a tool's log once it matches `pattern`; BASH_REMATCH holds the groups.
+await_line() {
+  local log=$1 pattern=$2 pid=$3 tries
+  for ((tries = 0; tries < 100; tries++)); do
+    [[ $(head -n 1 "$log" 2>/dev/null || true) =~ $pattern ]] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$log" >&2
+  return 1
+}
+
+"$relay_bin" --port 0 --http-port 0 </dev/null >"$work/relay.log" 2>&1 &
+pids+=($!)
+await_line "$work/relay.log" 'clients at ws://[^:/]+:([0-9]+)/app/([a-z0-9]+), publish at http://[^:/]+:([0-9]+)/' $! ||
+  die "the relay did not start"
+ws_port=${BASH_REMATCH[1]} key=${BASH_REMATCH[2]} http_port=${BASH_REMATCH[3]}
+
+"$images_bin" --folder "$images_dir" --port 0 </dev/null >"$work/images.log" 2>&1 &
+pids+=($!)
+await_line "$work/images.log" ' at (http://127\.0\.0\.1:[0-9]+)$' $! || die "the image back end did not start"
+api=${BASH_REMATCH[1]}
+store=$(grep -o '"stores": *{ *"[^"]*"' "$images_dir/catalog.json" | grep -o '"[^"]*"$' | tr -d '"')
+[ -n "$store" ] || die "no store in $images_dir/catalog.json"
+
+# One round of the event stream, about 50 s; pos-send plays it again and again. The cart grows
+# a line at a time, a weight comes and goes, fonts change and change back, a big cart comes,
+# the payment runs through its statuses with a QR picture and a hosted payment QR, and after
+# the clear the carousel plays for 20 s. Every round asks for the store's images once more.
+line() {
+  local i=$1 price=$((300 + (i * 37) % 900))
+  printf '{"id":"soak-%d","count":%d,"voidItem":%d,"voidReason":null,"kitchenNote":%s,"notePrice":0.5,"rateOfDiscount":%d,' \
+    "$i" $((1 + i % 3)) $((i % 11 == 5 ? 1 : 0)) "$([ $((i % 4)) -eq 0 ] && echo '"no onions"' || echo null)" $((i % 5 == 0 ? 10 : 0))
+  printf '"tempRate":%d.%02d,"menu":{"id":%d,"user_id":%s,"name":"Item %d","sale_price":%d.%02d,"cost":1.1},' \
+    $((price / 100)) $((price % 100)) $((100 + i)) "$store" "$i" $((price / 100)) $((price % 100))
+  printf '"size":[{"id":2,"size_name":"Regular","price":0}],"paidcount":0,"discountReason":null,"tag":null,'
+  printf '"modifiers":[{"id":7,"quantity":2,"name":"Oat milk","price":0.8,"free_count":0},{"id":9,"quantity":1,"name":"Extra shot","price":1.0,"freeCount":1}],'
+  printf '"combo_name":null,"combo_batch_id":null,"combo_combined_price":"","store_id":%s,"promoId":%s,"promo_name":%s}' \
+    "$store" "$([ $((i % 6)) -eq 1 ] && echo '"PR-7"' || echo null)" "$([ $((i % 6)) -eq 1 ] && echo '"Meal Deal"' || echo null)"
+}
+cart() {
+  local n=$1 i sep=''
+  printf '{"orders":['
+  for ((i = 1; i <= n; i++)); do
+    printf '%s' "$sep"
+    line "$i"
+    sep=','
+  done
+  printf '],"discount":"1.00","surcharge":"0.50","gratuity":"0.00"}\n'
+}
+picture=$(grep -o '"images": *\[ *"[^"]*"' "$images_dir/catalog.json" | grep -o '"[^"]*"$' | tr -d '"')
+{
+  echo '{"image_added":true}'
+  for ((n = 1; n <= 15; n++)); do
+    cart "$n"
+    echo '{"_delay_ms": 300}'
+  done
+  echo '{"Weight":0.482,"price":1.92}'
+  echo '{"_delay_ms": 1500}'
+  echo '{"Weight":0}'
+  echo '{"font":{"totalLabelBold":22,"totalValueBold":34,"itemName":20}}'
+  echo '{"_delay_ms": 500}'
+  cart 80
+  echo '{"_delay_ms": 2000}'
+  echo '{"font":{"totalLabelBold":18,"totalValueBold":28,"itemName":16}}'
+  echo '{"_delay_ms": 500}'
+  echo '{"status":"Payment Processing","message":"Tap, insert or swipe your card","type":"Card"}'
+  echo '{"_delay_ms": 1500}'
+  echo '{"status":"Payment Declined","message":"Declined by the card issuer","type":"Card"}'
+  echo '{"_delay_ms": 1500}'
+  printf '{"PAY_IT_NOW_QR":"%s/media/%s"}\n' "$api" "$picture"
+  echo '{"_delay_ms": 1500}'
+  echo '{"PAY_IT_NOW_QR_CLOSE":true}'
+  echo '{"HOSTED_PAYMENT_QR":{"url":"https://pay.example.com/checkout/soak?amount=12.50","gateway":"Acme Pay","currency":"nzd"}}'
+  echo '{"_delay_ms": 2000}'
+  echo '{"HOSTED_PAYMENT_QR_CLOSE":true}'
+  echo '{"status":"Payment Successful","message":"Change $4.40","type":"Cash"}'
+  echo '{"_delay_ms": 2000}'
+  echo '{"alert":"Receipt printer low on paper"}'
+  echo '{"_delay_ms": 1000}'
+  echo '{"clear":true}'
+  echo '{"_delay_ms": 20000}'
+} >"$work/round.jsonl"
+
+# The display, with a home folder of its own.
+mkdir -p "$work/home"
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
+  HOME="$work/home" \
+  CUSTOMER_DISPLAY_RELAY_URL="ws://127.0.0.1:$ws_port" \
+  CUSTOMER_DISPLAY_RELAY_KEY="$key" \
+  CUSTOMER_DISPLAY_API_BASE="$api" \
+  SECOND_DISPLAY_CODE=4242 \
+  "$display_bin" </dev/null >"$work/display.log" 2>&1 &
+display_pid=$!
+pids+=("$display_pid")
+subscribed=no
+for ((tries = 0; tries < 300; tries++)); do
+  kill -0 "$display_pid" 2>/dev/null || { tail -n 40 "$work/display.log" >&2; die "the display ended before it connected"; }
+  if "$sender_bin" --channel 4242 --relay "http://127.0.0.1:$http_port" '{"orders":[]}' 2>/dev/null | grep -q ': 1 subscriber'; then
+    subscribed=yes
+    break
+  fi
+  sleep 0.1
+done
+[ "$subscribed" = yes ] || die "the display did not subscribe within 30 s"
+"$sender_bin" --loop --script "$work/round.jsonl" --channel 4242 --relay "http://127.0.0.1:$http_port" \
+  </dev/null >"$work/sender.log" 2>&1 &
+sender_pid=$!
+pids+=("$sender_pid")
+say "display (pid $display_pid) on X display ${DISPLAY:-?} for $minutes min (warm-up $warmup s), samples every $interval s into $csv"
+
+# Samples: seconds since start, resident memory (all and anonymous, kB), CPU over the last
+# interval (% of one core), open file descriptors, threads.
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$display_pid/stat"; }
+status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$display_pid/status"; }
+mkdir -p "$(dirname "$csv")"
+echo 'seconds,rss_kb,rss_anon_kb,cpu_percent,fds,threads' >"$csv"
+start=$SECONDS
+last_ticks=$(cpu_ticks)
+last_time=$EPOCHREALTIME
+while [ $((SECONDS - start)) -lt "$duration" ]; do
+  sleep "$interval"
+  kill -0 "$display_pid" 2>/dev/null || { tail -n 40 "$work/display.log" >&2; die "the display ended after $((SECONDS - start)) s"; }
+  kill -0 "$sender_pid" 2>/dev/null || { cat "$work/sender.log" >&2; die "pos-send ended after $((SECONDS - start)) s"; }
+  now_ticks=$(cpu_ticks)
+  now_time=$EPOCHREALTIME
+  cpu=$(awk -v t="$((now_ticks - last_ticks))" -v hz="$ticks" -v a="$last_time" -v b="$now_time" \
+    'BEGIN { printf "%.1f", 100 * t / hz / (b - a) }')
+  fds=$(find "/proc/$display_pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
+  echo "$((SECONDS - start)),$(status_kb VmRSS),$(status_kb RssAnon),$cpu,$fds,$(status_kb Threads)" >>"$csv"
+  last_ticks=$now_ticks
+  last_time=$now_time
+done
+
+# The baseline window begins at the end of the warm-up, the end window is the last stretch of
+# the same length; both hold several rounds of the stream, so each sees every screen. Memory
+# compares the medians of the windows, files and threads their highest values.
+window=$((warmup < 120 ? warmup : 120))
+awk -F, -v warmup="$warmup" -v window="$window" -v duration="$duration" '
+  function median(list, n,   i, j, t) {
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
+    return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
+  }
+  NR == 1 { next }
+  $1 >= warmup && $1 < warmup + window { a++; rssA[a] = $2; anonA[a] = $3; if ($5 > fdA) fdA = $5; if ($6 > thA) thA = $6 }
+  $1 > duration - window { b++; rssB[b] = $2; anonB[b] = $3; if ($5 > fdB) fdB = $5; if ($6 > thB) thB = $6 }
+  $1 >= warmup { cpu += $4; n++; if ($2 > peak) peak = $2 }
+  END {
+    if (a == 0 || b == 0) { print "soak: too few samples for a verdict"; exit 1 }
+    ra = median(rssA, a); rb = median(rssB, b); na = median(anonA, a); nb = median(anonB, b)
+    printf "resident memory (median): %.1f MB after warm-up, %.1f MB at the end: %+d kB (anonymous %+d kB); peak %.1f MB\n", ra / 1024, rb / 1024, rb - ra, nb - na, peak / 1024
+    printf "open files (highest): %d after warm-up, %d at the end; threads (highest): %d after warm-up, %d at the end\n", fdA, fdB, thA, thB
+    printf "CPU after warm-up: %.1f %% of one core on average\n", cpu / n
+    bad = 0
+    if (rb - ra > 1024) { print "soak: FAIL: resident memory grew by more than 1 MB"; bad = 1 }
+    if (fdB > fdA) { print "soak: FAIL: open files grew"; bad = 1 }
+    if (thB > thA) { print "soak: FAIL: threads grew"; bad = 1 }
+    if (!bad) print "soak: within bounds"
+    exit bad
+  }' "$csv"
