@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 usage() {
   cat <<'EOF'
 Usage: bench/soak.sh [--build DIR] [--minutes N] [--warmup S] [--interval S] [--csv FILE]
+       bench/soak.sh --summary FILE [--warmup S]
 
   --build DIR    build folder with the programs (default build/release)
   --minutes N    how long the display runs (default 30)
@@ -15,6 +16,7 @@ Usage: bench/soak.sh [--build DIR] [--minutes N] [--warmup S] [--interval S] [--
                  shorter run; at most a third of the run)
   --interval S   seconds between samples (default 5)
   --csv FILE     where the samples go (default DIR/soak.csv)
+  --summary FILE only the verdict over the samples of an earlier run (the warm-up as given)
 
 Fails when resident memory grows by more than 1 MB from the warm-up window to the last
 window, when open files or threads grow, or when the display ends early.
@@ -24,19 +26,55 @@ EOF
 say() { printf 'soak: %s\n' "$*"; }
 die() { printf 'soak: %s\n' "$*" >&2; exit 1; }
 
+# The verdict over a CSV of samples: the baseline window begins at the end of the warm-up, the
+# end window is the last stretch of the same length; both hold several rounds of the stream, so
+# each sees every screen. They compare by their medians: the decoding and download workers
+# that come and go every round are not growth, what stays is.
+summarise() {
+  local csv=$1 warmup=$2 duration window
+  duration=$(awk -F, 'NR > 1 { last = $1 } END { print last + 0 }' "$csv")
+  window=$((warmup < 120 ? warmup : 120))
+  awk -F, -v warmup="$warmup" -v window="$window" -v duration="$duration" '
+    function median(list, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
+      return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
+    }
+    NR == 1 { next }
+    $1 >= warmup && $1 < warmup + window { a++; rssA[a] = $2; anonA[a] = $3; fdA[a] = $5; thA[a] = $6 }
+    $1 > duration - window { b++; rssB[b] = $2; anonB[b] = $3; fdB[b] = $5; thB[b] = $6 }
+    $1 >= warmup { cpu += $4; n++; if ($2 > peak) peak = $2; if ($5 > fdPeak) fdPeak = $5; if ($6 > thPeak) thPeak = $6 }
+    END {
+      if (a == 0 || b == 0 || warmup + window > duration - window) { print "soak: too few samples for a verdict"; exit 1 }
+      ra = median(rssA, a); rb = median(rssB, b); na = median(anonA, a); nb = median(anonB, b)
+      fa = median(fdA, a); fb = median(fdB, b); ta = median(thA, a); tb = median(thB, b)
+      printf "%d s sampled, warm-up %d s, windows of %d s\n", duration, warmup, window
+      printf "resident memory: %.1f MB after warm-up, %.1f MB at the end: %+d kB (anonymous %+d kB); peak %.1f MB\n", ra / 1024, rb / 1024, rb - ra, nb - na, peak / 1024
+      printf "open files: %d after warm-up, %d at the end (peak %d); threads: %d after warm-up, %d at the end (peak %d)\n", fa, fb, fdPeak, ta, tb, thPeak
+      printf "CPU after warm-up: %.1f %% of one core on average\n", cpu / n
+      bad = 0
+      if (rb - ra > 1024) { print "soak: FAIL: resident memory grew by more than 1 MB"; bad = 1 }
+      if (fb > fa) { print "soak: FAIL: open files grew"; bad = 1 }
+      if (tb > ta) { print "soak: FAIL: threads grew"; bad = 1 }
+      if (!bad) print "soak: within bounds"
+      exit bad
+    }' "$csv"
+}
+
 build_dir=build/release
 minutes=30
 warmup=''
 interval=5
 csv=''
+summary=''
 while [ $# -gt 0 ]; do
   case $1 in
-    --build | --minutes | --warmup | --interval | --csv) [ $# -ge 2 ] || die "$1 needs a value" ;;&
+    --build | --minutes | --warmup | --interval | --csv | --summary) [ $# -ge 2 ] || die "$1 needs a value" ;;&
     --build) build_dir=$2; shift 2 ;;
     --minutes) minutes=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
     --interval) interval=$2; shift 2 ;;
     --csv) csv=$2; shift 2 ;;
+    --summary) summary=$2; shift 2 ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
@@ -47,6 +85,10 @@ duration=$((minutes * 60))
 [ -n "$warmup" ] || warmup=$((duration / 4 < 300 ? duration / 4 : 300))
 whole "$warmup"
 whole "$interval"
+if [ -n "$summary" ]; then
+  summarise "$summary" "$warmup"
+  exit
+fi
 [ $((warmup * 3)) -le "$duration" ] || die "the warm-up ($warmup s) may be at most a third of the run ($duration s)"
 csv=${csv:-$build_dir/soak.csv}
 
@@ -226,29 +268,4 @@ while [ $((SECONDS - start)) -lt "$duration" ]; do
   last_time=$now_time
 done
 
-# The baseline window begins at the end of the warm-up, the end window is the last stretch of
-# the same length; both hold several rounds of the stream, so each sees every screen. Memory
-# compares the medians of the windows, files and threads their highest values.
-window=$((warmup < 120 ? warmup : 120))
-awk -F, -v warmup="$warmup" -v window="$window" -v duration="$duration" '
-  function median(list, n,   i, j, t) {
-    for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
-    return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
-  }
-  NR == 1 { next }
-  $1 >= warmup && $1 < warmup + window { a++; rssA[a] = $2; anonA[a] = $3; if ($5 > fdA) fdA = $5; if ($6 > thA) thA = $6 }
-  $1 > duration - window { b++; rssB[b] = $2; anonB[b] = $3; if ($5 > fdB) fdB = $5; if ($6 > thB) thB = $6 }
-  $1 >= warmup { cpu += $4; n++; if ($2 > peak) peak = $2 }
-  END {
-    if (a == 0 || b == 0) { print "soak: too few samples for a verdict"; exit 1 }
-    ra = median(rssA, a); rb = median(rssB, b); na = median(anonA, a); nb = median(anonB, b)
-    printf "resident memory (median): %.1f MB after warm-up, %.1f MB at the end: %+d kB (anonymous %+d kB); peak %.1f MB\n", ra / 1024, rb / 1024, rb - ra, nb - na, peak / 1024
-    printf "open files (highest): %d after warm-up, %d at the end; threads (highest): %d after warm-up, %d at the end\n", fdA, fdB, thA, thB
-    printf "CPU after warm-up: %.1f %% of one core on average\n", cpu / n
-    bad = 0
-    if (rb - ra > 1024) { print "soak: FAIL: resident memory grew by more than 1 MB"; bad = 1 }
-    if (fdB > fdA) { print "soak: FAIL: open files grew"; bad = 1 }
-    if (thB > thA) { print "soak: FAIL: threads grew"; bad = 1 }
-    if (!bad) print "soak: within bounds"
-    exit bad
-  }' "$csv"
+summarise "$csv" "$warmup"
