@@ -68,22 +68,28 @@ QImage decodeScaled(const QByteArray &bytes, QSize size, bool fit)
         QImage image;
         return reader.read(&image) ? image : QImage();
     }
-    // A picture that already fits is left as it is; the view scales it up if it wants to.
-    const bool fits = own.width() <= size.width() && own.height() <= size.height();
-    const QSize scaled = fit && fits ? own : own.scaled(size, fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    QSize source = own; // what the reader decodes before any scaling
+    QSize target;
+    if (fit) {
+        // A picture that already fits is left as it is; the view scales it up if it wants to.
+        const bool fits = own.width() <= size.width() && own.height() <= size.height();
+        target = fits ? own : own.scaled(size, Qt::KeepAspectRatio);
+    } else {
+        // Only the centred part that covers the box is decoded: scaling the whole picture first
+        // would make a long, thin one gigabytes large before the crop.
+        source = size.scaled(own, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        reader.setClipRect(QRect(QPoint((own.width() - source.width()) / 2, (own.height() - source.height()) / 2), source));
+        target = size;
+    }
     // Decoding straight to the smaller size is much cheaper for JPEG; never scale up here.
-    if (scaled.width() < own.width())
-        reader.setScaledSize(scaled);
+    if (target.width() < source.width())
+        reader.setScaledSize(target);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return {};
-    if (image.size() != scaled)
-        image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (fit)
-        return image;
-    const QRect crop((image.width() - size.width()) / 2, (image.height() - size.height()) / 2,
-                     qMin(size.width(), image.width()), qMin(size.height(), image.height()));
-    return image.copy(crop);
+    if (image.size() != target)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 } // namespace imagedecode

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -84,6 +85,43 @@ TEST(ImageValidation, OnlyAFirstFrameWithPixelsPasses)
     };
     for (const auto &c : cases)
         EXPECT_EQ(isCustomerDisplayImageBytesValid(c.bytes), c.valid) << c.name;
+}
+
+// Covering a box decodes only the part of the picture that shows: a long, thin picture scaled
+// whole before the crop would need tens of gigabytes at screen size.
+TEST(ImageDecoding, CoverShowsTheMiddleOfAnyShapeInExactlyTheBox)
+{
+    // Red with a blue square of the shorter side's length in the middle.
+    const auto marked = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const int side = qMin(width, height);
+        for (int y = (height - side) / 2; y < (height + side) / 2; ++y)
+            for (int x = (width - side) / 2; x < (width + side) / 2; ++x)
+                image.setPixel(x, y, QColor(Qt::blue).rgb());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    const struct
+    {
+        const char *name;
+        QSize picture;
+        QSize box;
+    } cases[] = {
+        {"tall and thin", {2, 16384}, {1920, 1080}},
+        {"wide and thin", {16384, 2}, {1080, 1920}},
+        {"wider than the box", {400, 100}, {100, 100}},
+        {"smaller than the box", {30, 20}, {300, 300}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = imagedecode::decodeScaled(marked(c.picture.width(), c.picture.height()), c.box, false);
+        ASSERT_EQ(image.size(), c.box);
+        EXPECT_EQ(image.pixelColor(c.box.width() / 2, c.box.height() / 2).rgb(), QColor(Qt::blue).rgb());
+    }
 }
 
 // A cache in a temporary folder and the reference back end on loopback serving three pictures.
