@@ -34,7 +34,7 @@ Rectangle {
                     objectName: "grandTotal"
                     s: summary.grandTotal
                     transformOrigin: Item.TopLeft
-                    scale: implicitWidth > parent.width ? parent.width / implicitWidth : 1
+                    fit: naturalWidth > parent.width ? parent.width / naturalWidth : 1
                 }
             }
             Item { width: 1; height: 6 }

@@ -7,10 +7,12 @@ Rectangle {
     property var chip: ({})
     property string label
     readonly property bool priceTag: chip.kind === "price"
+    readonly property real padding: priceTag ? 0 : 8
     radius: 6
     color: priceTag ? "transparent" : chip.fill
-    implicitWidth: labelText.implicitWidth + (priceTag ? 0 : 16)
-    implicitHeight: labelText.implicitHeight + (priceTag ? 0 : 6)
+    // Whole pixels: the row places its labels on the pixel grid.
+    implicitWidth: Math.ceil(labelText.naturalWidth) + 2 * padding
+    implicitHeight: Math.ceil(labelText.naturalHeight) + (priceTag ? 0 : 6)
     width: parent ? Math.min(implicitWidth, parent.width) : implicitWidth
     height: implicitHeight
     ProText {
@@ -18,7 +20,9 @@ Rectangle {
         s: chip.style
         text: parent.label
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, parent.width - (parent.priceTag ? 0 : 16))
+        horizontalAlignment: Text.AlignHCenter
+        // The room is in drawn pixels; the text is laid out larger and drawn scaled down.
+        width: Math.min(implicitWidth, (parent.width - 2 * parent.padding) / sizeScale)
         elide: Text.ElideRight
         maximumLineCount: 1
     }

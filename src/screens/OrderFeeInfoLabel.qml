@@ -11,7 +11,7 @@ Item {
     property bool voided: false
     // {showInfoButton, tooltip, title, description}
     property var fee: ({})
-    implicitHeight: name.implicitHeight
+    implicitHeight: name.naturalHeight
 
     ProText {
         id: name
@@ -19,7 +19,10 @@ Item {
         s: feeLabel.nameStyle
         text: feeLabel.nameText
         anchors.left: parent.left
-        width: Math.min(implicitWidth, parent.width - (feeLabel.fee.showInfoButton === true ? info.width + 6 : 0))
+        // Drawn scaled down from its top left corner, so the label's height is what is drawn;
+        // the room is in drawn pixels.
+        transformOrigin: Item.TopLeft
+        width: Math.min(implicitWidth, (parent.width - (feeLabel.fee.showInfoButton === true ? info.width + 6 : 0)) / sizeScale)
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight
@@ -38,9 +41,8 @@ Item {
         id: info
         objectName: "feeInfoButton"
         visible: feeLabel.fee.showInfoButton === true
-        anchors.left: name.right
-        anchors.leftMargin: 6
-        anchors.verticalCenter: name.verticalCenter
+        x: Math.ceil(name.width * name.sizeScale) + 6
+        y: Math.round((name.naturalHeight - height) / 2)
         width: 20
         height: 20
         radius: 10

@@ -4,7 +4,9 @@ import CustomerDisplay
 // One cart line: combo header, then thumbnail, quantity, name with its labels and the amount,
 // then the void reason, over a thin separator. Each field is a role of the tile list of its
 // own; texts and their styles are separate roles, so a new price re-evaluates only the text.
-Column {
+// Placed by bindings rather than positioners, which lay out at the next polish: the tile has
+// its final height when the list places it.
+Item {
     id: tileView
     objectName: "orderLineTile"
     required property bool showPhoto
@@ -31,9 +33,10 @@ Column {
     required property bool hasVoidReason
     required property string voidReason
     required property var voidReasonStyle
-    spacing: 0
+    height: separator.y + separator.height
 
     Item {
+        id: comboHeader
         objectName: "comboHeader"
         visible: tileView.hasComboHeader
         width: parent.width
@@ -45,26 +48,34 @@ Column {
             anchors.left: parent.left
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 2
-            width: Math.min(implicitWidth, parent.width - comboPill.width - comboPrice.width - 24)
+            // The room is in drawn pixels; the text is laid out larger and drawn scaled down.
+            width: Math.min(implicitWidth, (parent.width - comboPill.width - comboPrice.naturalWidth - 24) / sizeScale)
             elide: Text.ElideRight
             maximumLineCount: 1
         }
         Rectangle {
             id: comboPill
-            anchors.left: comboName.right
-            anchors.leftMargin: 8
+            anchors.left: comboName.left
+            anchors.leftMargin: Math.ceil(comboName.width * comboName.sizeScale) + 8
             anchors.verticalCenter: comboName.verticalCenter
             radius: 6
             color: Theme.accentFill
-            width: pillText.implicitWidth + 16
-            height: pillText.implicitHeight + 6
-            ProText { id: pillText; s: parent.parent.header.pill; anchors.centerIn: parent }
+            width: Math.ceil(pillText.naturalWidth) + 16
+            height: Math.ceil(pillText.naturalHeight) + 6
+            ProText { id: pillText; s: parent.parent.header.pill; anchors.centerIn: parent; horizontalAlignment: Text.AlignHCenter }
         }
-        ProText { id: comboPrice; s: parent.header.price; anchors.right: parent.right; anchors.verticalCenter: comboName.verticalCenter }
+        ProText {
+            id: comboPrice
+            s: parent.header.price
+            anchors.right: parent.right
+            anchors.verticalCenter: comboName.verticalCenter
+            horizontalAlignment: Text.AlignRight
+        }
     }
 
     Item {
         id: mainRow
+        y: comboHeader.height
         width: parent.width
         // Whole pixels, so the list's rows and its end stay on the pixel grid.
         height: Math.ceil(Math.max(46, qty.height, middle.implicitHeight, amountColumn.implicitHeight)) + 20
@@ -104,22 +115,29 @@ Column {
             anchors.leftMargin: 10
             // Centred on the thumbnail; a quantity drawn larger than the chip grows it.
             y: 10 + Math.max(0, Math.round((46 - height) / 2))
-            height: Math.max(26, Math.ceil(qtyText.implicitHeight) + 6)
-            width: Math.max(38, Math.ceil(qtyText.implicitWidth) + 14)
+            height: Math.max(26, Math.ceil(qtyText.naturalHeight) + 6)
+            width: Math.max(38, Math.ceil(qtyText.naturalWidth) + 14)
             radius: 6
             color: Theme.neutralFill
-            ProText { id: qtyText; s: tileView.quantityStyle; text: tileView.quantity; anchors.centerIn: parent }
+            ProText {
+                id: qtyText
+                s: tileView.quantityStyle
+                text: tileView.quantity
+                anchors.centerIn: parent
+                horizontalAlignment: Text.AlignHCenter
+            }
         }
 
-        Column {
+        Item {
             id: middle
             anchors.left: qty.right
             anchors.leftMargin: 12
             anchors.right: amountColumn.left
             anchors.rightMargin: 12
             y: 10
-            spacing: 6
+            implicitHeight: chipRow.visible ? chipRow.y + chipRow.height : nameLabel.height
             OrderFeeInfoLabel {
+                id: nameLabel
                 width: parent.width
                 nameText: tileView.name
                 nameStyle: tileView.nameStyle
@@ -127,7 +145,9 @@ Column {
                 fee: tileView.feeLabel
             }
             FlowRow {
+                id: chipRow
                 objectName: "chipRow"
+                y: nameLabel.height + 6
                 visible: chipRepeater.count > 0
                 width: parent.width
                 height: implicitHeight
@@ -154,7 +174,7 @@ Column {
             objectName: "amountColumn"
             anchors.right: parent.right
             y: 10
-            width: tileView.amountKind === "none" ? 0 : Math.max(amount.implicitWidth, detail.implicitWidth, closeMark.width)
+            width: tileView.amountKind === "none" ? 0 : Math.ceil(Math.max(amount.naturalWidth, detail.naturalWidth, closeMark.width))
             ProText {
                 id: amount
                 objectName: "tileAmount"
@@ -162,6 +182,7 @@ Column {
                 text: tileView.amount
                 visible: tileView.amountKind === "amount"
                 anchors.right: parent.right
+                horizontalAlignment: Text.AlignRight
             }
             ProText {
                 id: detail
@@ -170,6 +191,7 @@ Column {
                 visible: tileView.amountKind === "amount" && tileView.hasAmountDetail
                 font.strikeout: tileView.amountDetailStruck
                 anchors.right: parent.right
+                horizontalAlignment: Text.AlignRight
             }
             // The red rounded close mark of a voided line.
             Item {
@@ -195,15 +217,21 @@ Column {
     }
 
     ProText {
+        id: voidReason
         objectName: "voidReason"
+        y: mainRow.y + mainRow.height
+        // Laid out at the larger whole size it is drawn down from, about its top left corner:
+        // its paddings and width are in those units, its height in drawn pixels.
+        transformOrigin: Item.TopLeft
+        height: visible ? Math.ceil(naturalHeight) : 0
         visible: tileView.hasVoidReason
         s: tileView.voidReasonStyle
         text: tileView.voidReason
-        leftPadding: 46 + 10
-        width: parent.width
+        leftPadding: (46 + 10) / sizeScale
+        width: parent.width / sizeScale
         wrapMode: Text.Wrap
-        bottomPadding: 8
+        bottomPadding: 8 / sizeScale
     }
 
-    Rectangle { width: parent.width; height: 1; color: Theme.separator }
+    Rectangle { id: separator; y: voidReason.y + voidReason.height; width: parent.width; height: 1; color: Theme.separator }
 }

@@ -34,7 +34,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         transformOrigin: Item.Right
         readonly property real room: Math.max(0, (root.width - 44) / 2)
-        scale: implicitWidth > room && implicitWidth > 0 ? room / implicitWidth : 1
+        fit: naturalWidth > room && naturalWidth > 0 ? room / naturalWidth : 1
     }
     ProText {
         id: messageText

@@ -15,7 +15,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         transformOrigin: Item.Right
-        scale: implicitWidth > summaryRow.valueRoom && implicitWidth > 0 ? summaryRow.valueRoom / implicitWidth : 1
+        fit: naturalWidth > summaryRow.valueRoom && naturalWidth > 0 ? summaryRow.valueRoom / naturalWidth : 1
     }
     ProText {
         id: label

@@ -26,7 +26,7 @@ Rectangle {
                 id: total
                 s: bar.grandTotal
                 transformOrigin: Item.TopLeft
-                scale: implicitWidth > parent.width ? parent.width / implicitWidth : 1
+                fit: naturalWidth > parent.width ? parent.width / naturalWidth : 1
             }
         }
     }

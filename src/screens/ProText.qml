@@ -4,16 +4,33 @@ import CustomerDisplay
 // A text drawn from a style map of the view models: {text, size, weight, color, letterSpacing,
 // lineHeight, tabular}. Where the text changes more often than its style, the map holds only
 // the style and `text` is bound on its own.
+//
+// Sizes are real (14.4) but fonts load at whole pixel sizes, so the text is laid out at the
+// next whole size up and drawn scaled down to the real one, about its left, right or centre as
+// it is aligned. Its box is then a little larger than its drawing; `naturalWidth` and
+// `naturalHeight` are what is drawn, for layouts that fit around the text. Shrinking to fit goes
+// through `fit`, which keeps that correction.
 Text {
     property var s: ({})
     readonly property var style: s || ({})
+    readonly property real size: style.size !== undefined ? Math.max(1, style.size) : 16
+    // Whole sizes stay as they are; the tolerance absorbs a product like 12 × 1.25 landing a
+    // hair above 15.
+    readonly property int pixelSize: Math.ceil(size - 0.001)
+    readonly property real sizeScale: size / pixelSize
+    property real fit: 1
+    readonly property real naturalWidth: implicitWidth * sizeScale
+    readonly property real naturalHeight: implicitHeight * sizeScale
     text: style.text !== undefined ? style.text : ""
     color: style.color !== undefined ? style.color : Theme.ink
     font.family: Theme.fontFamily
-    font.pixelSize: Math.max(1, Math.round(style.size !== undefined ? style.size : 16))
+    font.pixelSize: pixelSize
     font.weight: style.weight !== undefined ? style.weight : 400
-    font.letterSpacing: style.letterSpacing !== undefined ? style.letterSpacing : 0
+    font.letterSpacing: style.letterSpacing !== undefined ? style.letterSpacing / sizeScale : 0
     lineHeightMode: style.lineHeight > 0 ? Text.FixedHeight : Text.ProportionalHeight
-    lineHeight: style.lineHeight > 0 ? Math.round(style.size * style.lineHeight) : 1.0
+    lineHeight: style.lineHeight > 0 ? Math.round(size * style.lineHeight) / sizeScale : 1.0
     textFormat: Text.PlainText
+    scale: sizeScale * fit
+    transformOrigin: horizontalAlignment === Text.AlignRight ? Item.Right
+                   : horizontalAlignment === Text.AlignHCenter ? Item.Center : Item.Left
 }

@@ -21,7 +21,7 @@ Column {
             // Read by position: while the lines shrink, one on its way out may outlive its entry.
             readonly property var line: block.lines[index] ?? ({})
             width: parent.width
-            height: Math.max(description.implicitHeight, saving.implicitHeight) + 6
+            height: Math.max(description.naturalHeight, saving.naturalHeight) + 6
             ProText {
                 id: description
                 s: parent.line.description
@@ -36,6 +36,7 @@ Column {
                 id: saving
                 s: parent.line.saving
                 anchors.right: parent.right
+                horizontalAlignment: Text.AlignRight
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -86,7 +86,7 @@ ProCard {
                 s: card.qr.amount
                 anchors.horizontalCenter: parent.horizontalCenter
                 transformOrigin: Item.Top
-                scale: implicitWidth > parent.width && implicitWidth > 0 ? parent.width / implicitWidth : 1
+                fit: naturalWidth > parent.width && naturalWidth > 0 ? parent.width / naturalWidth : 1
             }
         }
         Item { width: 1; height: card.qr.spread ? 16 : 0 }
@@ -106,14 +106,14 @@ ProCard {
                 id: spreadLeft
                 s: card.qr.spread ? card.qr.spread.label : ({})
                 transformOrigin: Item.Left
-                scale: implicitWidth > parent.half && implicitWidth > 0 ? parent.half / implicitWidth : 1
+                fit: naturalWidth > parent.half && naturalWidth > 0 ? parent.half / naturalWidth : 1
             }
             ProText {
                 id: spreadRight
                 s: card.qr.spread ? card.qr.spread.value : ({})
                 anchors.right: parent.right
                 transformOrigin: Item.Right
-                scale: implicitWidth > parent.half && implicitWidth > 0 ? parent.half / implicitWidth : 1
+                fit: naturalWidth > parent.half && naturalWidth > 0 ? parent.half / naturalWidth : 1
             }
         }
     }

@@ -20,9 +20,15 @@ Column {
             // Read by position: while the rows shrink, a row on its way out may outlive its entry.
             readonly property var row: block.rows[index] ?? ({})
             width: parent.width
-            height: Math.max(label.implicitHeight, value.implicitHeight) + 6
+            height: Math.max(label.naturalHeight, value.naturalHeight) + 6
             ProText { id: label; s: parent.row.label; anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter }
-            ProText { id: value; s: parent.row.value; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter }
+            ProText {
+                id: value
+                s: parent.row.value
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: Text.AlignRight
+            }
         }
     }
     Item { width: 1; height: 4 }
@@ -32,6 +38,13 @@ Column {
         width: parent.width
         height: Math.max(totalLabel.implicitHeight, totalValue.implicitHeight)
         ProText { id: totalLabel; s: totals.total ? totals.total.label : ({}); anchors.left: parent.left; anchors.baseline: totalValue.baseline }
-        ProText { id: totalValue; objectName: "totalValue"; s: totals.total ? totals.total.value : ({}); anchors.right: parent.right; anchors.bottom: parent.bottom }
+        ProText {
+            id: totalValue
+            objectName: "totalValue"
+            s: totals.total ? totals.total.value : ({})
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            horizontalAlignment: Text.AlignRight
+        }
     }
 }

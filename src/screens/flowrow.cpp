@@ -64,13 +64,21 @@ Result arrange(const std::vector<Item> &items, double available, double spacing,
 
 FlowRow::FlowRow(QQuickItem *parent) : QQuickItem(parent) {}
 
+// The children outlive this part of the item: the base class lets go of them, and they must not
+// call back into a row that is gone.
+FlowRow::~FlowRow()
+{
+    for (QQuickItem *child : childItems())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 void FlowRow::setSpacing(qreal spacing)
 {
     if (spacing == m_spacing)
         return;
     m_spacing = spacing;
     emit spacingChanged();
-    polish();
+    arrange();
 }
 
 void FlowRow::setLineSpacing(qreal spacing)
@@ -79,24 +87,24 @@ void FlowRow::setLineSpacing(qreal spacing)
         return;
     m_lineSpacing = spacing;
     emit lineSpacingChanged();
-    polish();
+    arrange();
 }
 
 void FlowRow::watch(QQuickItem *child)
 {
-    connect(child, &QQuickItem::widthChanged, this, &QQuickItem::polish);
-    connect(child, &QQuickItem::heightChanged, this, &QQuickItem::polish);
-    connect(child, &QQuickItem::visibleChanged, this, &QQuickItem::polish);
+    connect(child, &QQuickItem::widthChanged, this, &FlowRow::arrange);
+    connect(child, &QQuickItem::heightChanged, this, &FlowRow::arrange);
+    connect(child, &QQuickItem::visibleChanged, this, &FlowRow::arrange);
 }
 
 void FlowRow::itemChange(ItemChange change, const ItemChangeData &data)
 {
     if (change == ItemChildAddedChange) {
         watch(data.item);
-        polish();
+        arrange();
     } else if (change == ItemChildRemovedChange) {
         disconnect(data.item, nullptr, this, nullptr);
-        polish();
+        arrange();
     }
     QQuickItem::itemChange(change, data);
 }
@@ -105,17 +113,22 @@ void FlowRow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometr
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.width() != oldGeometry.width())
-        polish();
+        arrange();
 }
 
 void FlowRow::componentComplete()
 {
     QQuickItem::componentComplete();
-    polish();
+    arrange();
 }
 
-void FlowRow::updatePolish()
+// Laid out at the next polish, a tile would change its height after the list placed it: the
+// list would push the tiles under it down, past where it keeps tiles, and make them again,
+// unlaid-out, on every frame.
+void FlowRow::arrange()
 {
+    if (!isComponentComplete())
+        return;
     std::vector<QQuickItem *> children;
     std::vector<flowlayout::Item> items;
     for (QQuickItem *child : childItems()) {

@@ -38,7 +38,9 @@ Result arrange(const std::vector<Item> &items, double available, double spacing,
 
 // A row of labels that wraps onto further lines, with its own gap between lines and each label
 // centred on its line (a Flow has one gap for both and aligns to the top). Children that declare
-// `property bool separator: true` are hidden where they would end or start a line.
+// `property bool separator: true` are hidden where they would end or start a line. It lays out
+// at once on every change rather than at the next polish, so a list delegate that holds it has
+// its final height when the list places it.
 class FlowRow : public QQuickItem
 {
     Q_OBJECT
@@ -47,6 +49,7 @@ class FlowRow : public QQuickItem
     Q_PROPERTY(qreal lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY lineSpacingChanged)
 public:
     explicit FlowRow(QQuickItem *parent = nullptr);
+    ~FlowRow() override;
 
     qreal spacing() const { return m_spacing; }
     void setSpacing(qreal spacing);
@@ -61,10 +64,10 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void componentComplete() override;
-    void updatePolish() override;
 
 private:
     void watch(QQuickItem *child);
+    void arrange();
 
     qreal m_spacing = 0;
     qreal m_lineSpacing = 0;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -199,9 +200,36 @@ double number(const json::object &rect, const char *key)
     return rect.at(key).to_number<double>();
 }
 
+// The chips of one tile lie within it, none over another.
+void expectChipsApart(const json::object &tile)
+{
+    SCOPED_TRACE("tile " + json::serialize(tile.at("index")));
+    const auto edges = [](const json::object &rect) {
+        const double x = number(rect, "x");
+        const double y = number(rect, "y");
+        return std::array<double, 4>{x, y, x + number(rect, "width"), y + number(rect, "height")};
+    };
+    const auto box = edges(tile);
+    const json::array &chips = tile.at("chips").as_array();
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        const auto chip = edges(chips[i].as_object());
+        EXPECT_TRUE(chip[0] >= box[0] - 0.5 && chip[1] >= box[1] - 0.5 && chip[2] <= box[2] + 0.5
+                    && chip[3] <= box[3] + 0.5)
+            << "chip " << i << " outside its tile: " << json::serialize(chips[i]);
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto other = edges(chips[j].as_object());
+            const bool apart = chip[2] <= other[0] + 0.5 || other[2] <= chip[0] + 0.5 || chip[3] <= other[1] + 0.5
+                               || other[3] <= chip[1] + 0.5;
+            EXPECT_TRUE(apart) << "chips " << j << " and " << i << " overlap: " << json::serialize(chips[j]) << " "
+                               << json::serialize(chips[i]);
+        }
+    }
+}
+
 // The newest line of the cart is wholly inside the list's viewport, the list rests at its end
-// (no blank band under the newest line once the list scrolls), and nothing of the promotions
-// and totals lies above the header's line, at every window size.
+// (no blank band under the newest line once the list scrolls), every tile's chips are laid out
+// (a tile taller than the viewport once stayed unlaid-out, its chips in a heap), and nothing of
+// the promotions and totals lies above the header's line, at every window size.
 TEST_F(SnapshotTool, theNewestLineIsInViewAndTheLayoutHolds)
 {
     struct Script
@@ -245,11 +273,16 @@ TEST_F(SnapshotTool, theNewestLineIsInViewAndTheLayoutHolds)
             ASSERT_NE(newest, tiles.end()) << "the newest tile is not made: " << run.out.toStdString();
             const double newestTop = number(newest->as_object(), "y");
             const double newestBottom = newestTop + number(newest->as_object(), "height");
-            EXPECT_GE(newestTop, top - 0.5) << run.out.toStdString();
+            // A tile taller than the viewport shows its end, as the list rests at its end.
+            if (newestBottom - newestTop <= bottom - top) {
+                EXPECT_GE(newestTop, top - 0.5) << run.out.toStdString();
+            }
             EXPECT_LE(newestBottom, bottom + 0.5) << run.out.toStdString();
             if (list.at("contentY").to_number<double>() > 0.5) {
                 EXPECT_NEAR(newestBottom, bottom, 0.5) << "scrolled past its end: " << run.out.toStdString();
             }
+            for (const json::value &tile : tiles)
+                expectChipsApart(tile.as_object());
 
             const json::value &rule = parts.at(parts.at("headerRule").is_object() ? "headerRule" : "summaryBar");
             ASSERT_TRUE(rule.is_object()) << run.out.toStdString();

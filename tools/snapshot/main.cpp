@@ -124,6 +124,16 @@ std::string cartTexts(ScreenModel &model)
     return out;
 }
 
+void findAll(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (!item->isVisible())
+        return;
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem *child : item->childItems())
+        findAll(child, name, found);
+}
+
 QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
     if (item->objectName() == name && item->isVisible())
@@ -141,8 +151,9 @@ json::object sceneRect(const QQuickItem *item)
 }
 
 // Where the cart list's parts are in the window: the list's viewport, every tile it has made
-// (by line index), the line under the header (the summary bar's edge in portrait) and the
-// footer with the promotions and totals. Null parts are not on screen.
+// (by line index, with the labels of its chip row), the line under the header (the summary
+// bar's edge in portrait) and the footer with the promotions and totals. Null parts are not on
+// screen.
 std::string cartGeometry(QQuickWindow *window)
 {
     QQuickItem *root = window->contentItem();
@@ -160,6 +171,12 @@ std::string cartGeometry(QQuickWindow *window)
                 continue;
             json::object rect = sceneRect(tile);
             rect["index"] = i;
+            QList<QQuickItem *> chips;
+            findAll(tile, QStringLiteral("chip"), chips);
+            json::array chipRects;
+            for (const QQuickItem *chip : chips)
+                chipRects.push_back(sceneRect(chip));
+            rect["chips"] = std::move(chipRects);
             tiles.push_back(std::move(rect));
         }
     }
@@ -259,7 +276,8 @@ int main(int argc, char **argv)
                                           QStringLiteral("ms"), QString::number(DefaultSettleMs));
     const QCommandLineOption geometryOption(
         QStringLiteral("geometry"),
-        QStringLiteral("Print where the cart list, its tiles, the header's line and the footer are, as JSON on standard output."));
+        QStringLiteral("Print where the cart list, its tiles and their chips, the header's line and the footer are, as JSON\n"
+                       "on standard output."));
     const QCommandLineOption pictureOption(QStringLiteral("picture"),
                                            QStringLiteral("A promotional picture to show, as if the store's catalog listed it; repeat for more."),
                                            QStringLiteral("file"));
