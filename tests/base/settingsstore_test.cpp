@@ -1,5 +1,6 @@
 #include "base/settingsstore.h"
 
+#include "support/rununtil.h"
 #include "support/tempfolder.h"
 
 #include <boost/json/parse.hpp>
@@ -9,9 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <QFileInfo>
 
 #include <chrono>
@@ -48,23 +47,6 @@ void putFile(const QString &path, const std::optional<std::string> &content)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_EQ(file.write(content->data(), qint64(content->size())), qint64(content->size()));
-}
-
-// Runs the event loop until `done` holds or `timeoutMs` pass; returns `done()`.
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(2);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
 }
 
 // Lets queued work run for a while, to catch flushes that should not happen.

@@ -1,22 +1,18 @@
 #include "screens/carouselmodel.h"
 #include "screens/dialogstack.h"
 #include "screens/mediaimage.h"
-#include "screens/screenui.h"
 #include "screens/screenmodel.h"
 
-#include "base/config.h"
-#include "base/settingsstore.h"
 #include "images/customer.h"
 #include "images/mediacache.h"
-#include "state/displaystate.h"
 #include "support/fakes.h"
 #include "support/imagebytes.h"
+#include "support/screenfixture.h"
 #include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickTextureFactory>
 #include <QQuickWindow>
@@ -169,57 +165,20 @@ TEST(MediaImages, ServeOnlyCachedPicturesThatDecode)
     EXPECT_EQ(covered.pixelColor(50, 50).rgb(), QColor(Qt::red).rgb());
 }
 
-void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem *child : item->childItems())
-        collect(child, name, found);
-}
-
 // The main screen over a started state with pictures in the media cache, software renderer.
-class CarouselScreenTest : public ::testing::Test
+class CarouselScreenTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        Config::setAppFlavor(Flavor::ORBA);
-        ASSERT_TRUE(store.load());
         for (const auto &[name, colour] : {std::pair{"red", Qt::red}, {"green", Qt::green}, {"blue", Qt::blue}})
             urls.push_back(pictures
                                .put(QStringLiteral("https://cdn.example/%1.jpg").arg(QLatin1String(name)),
                                     pictureBytes(640, 360, "JPG", colour))
                                .toStdString());
-        state = std::make_unique<DisplayState>(DisplayState::Services{&store, &dialogs, &images, &lifecycle, &scheduler});
-        state->initState();
-        state->update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
-        engine = std::make_unique<QQmlApplicationEngine>();
-        ui = std::make_unique<ScreenUi>(*state, dialogs, *engine, nullptr, scheduler);
-        ui->showImages(customer, pictures.cache);
-        engine->load(QUrl(QStringLiteral("qrc:/CustomerDisplay/Main.qml")));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
-        ASSERT_NE(window, nullptr);
-        window->resize(1280, 720);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        ui.reset();
-        state.reset();
-        Config::resetForTests();
-    }
-
-    QQuickItem *shown(const QString &name) const
-    {
-        QList<QQuickItem *> found;
-        collect(window->contentItem(), name, found);
-        for (QQuickItem *item : found)
-            if (item->isVisible() && item->width() > 0)
-                return item;
-        return nullptr;
+        MainWindowTest::SetUp();
+        connect();
+        showWindow(QSize(1280, 720), [this](ScreenUi &screen) { screen.showImages(customer, pictures.cache); });
     }
     // The colour in the middle of the window, once drawn.
     QRgb middle() const
@@ -234,18 +193,7 @@ protected:
 
     CachedPictures pictures;
     std::vector<std::string> urls;
-    QTemporaryDir folder;
-    SettingsStore store{folder.path()};
-    CallLog log;
-    DialogStack dialogs{nullptr};
-    RecordingImageLoader images{log};
-    RecordingLifecycle lifecycle{log};
-    ManualScheduler scheduler;
     Customer customer;
-    std::unique_ptr<DisplayState> state;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    std::unique_ptr<ScreenUi> ui;
-    QQuickWindow *window = nullptr;
 };
 
 TEST_F(CarouselScreenTest, PlaysTheCachedPicturesInTurn)

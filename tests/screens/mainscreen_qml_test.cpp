@@ -1,120 +1,55 @@
-#include "screens/dialogstack.h"
-#include "screens/fonts.h"
 #include "screens/screenmodel.h"
-#include "screens/screenui.h"
 
-#include "base/config.h"
-#include "state/displaystate.h"
-#include "base/settingsstore.h"
-#include "state/customerdisplayevent.h"
-#include "support/fakes.h"
+#include "support/rununtil.h"
+#include "support/screenfixture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include <boost/json.hpp>
-
 #include <QFont>
-#include <QQmlApplicationEngine>
+#include <QImage>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <functional>
+#include <algorithm>
 #include <memory>
+#include <string>
 
 Q_IMPORT_QML_PLUGIN(CustomerDisplayPlugin)
 
-namespace json = boost::json;
-
 namespace {
 
-void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem *child : item->childItems())
-        collect(child, name, found);
-}
-
 // The main window over a started display state, under the software renderer.
-class MainScreenQmlTest : public ::testing::Test
+class MainScreenQmlTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        Config::setAppFlavor(Flavor::ORBA);
-        installAppFonts();
-        ASSERT_TRUE(store.load());
-        state = std::make_unique<DisplayState>(
-            DisplayState::Services{&store, &dialogs, &images, &lifecycle, &scheduler});
-        state->initState();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        ui = std::make_unique<ScreenUi>(*state, dialogs, *engine, nullptr, scheduler);
-        engine->load(QUrl(QStringLiteral("qrc:/CustomerDisplay/Main.qml")));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
-        ASSERT_NE(window, nullptr);
-        window->resize(1280, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        MainWindowTest::SetUp();
+        showWindow(QSize(1280, 800));
         settle();
     }
-    void TearDown() override
-    {
-        engine.reset();
-        ui.reset();
-        state.reset();
-        Config::resetForTests();
-    }
 
-    void settle() { QTest::qWait(50); }
+    // Runs the event loop until the screen has drawn a frame with every change so far laid out.
+    void settle()
+    {
+        ui->model().flush();
+        window->requestUpdate();
+        bool drawn = false;
+        const QMetaObject::Connection done =
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [&drawn] { drawn = true; });
+        EXPECT_TRUE(runUntil([&drawn] { return drawn; }));
+        QObject::disconnect(done);
+    }
 
     void event(const char *text)
     {
-        customerDisplayEvent(*state, json::parse(text).as_object());
+        apply(text);
         settle();
     }
-
-    QList<QQuickItem *> all(const QString &name) const
-    {
-        QList<QQuickItem *> found;
-        collect(window->contentItem(), name, found);
-        return found;
-    }
-    // The same in reading order: a list makes its rows in whatever order it needs them.
-    QList<QQuickItem *> inReadingOrder(const QString &name) const
-    {
-        QList<QQuickItem *> found = all(name);
-        std::stable_sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
-            const QPointF p = a->mapToScene(QPointF()), q = b->mapToScene(QPointF());
-            return p.y() < q.y() || (p.y() == q.y() && p.x() < q.x());
-        });
-        return found;
-    }
-    // The one visible item of that name, or null.
-    QQuickItem *shown(const QString &name) const
-    {
-        QQuickItem *match = nullptr;
-        for (QQuickItem *item : all(name))
-            if (item->isVisible() && item->width() > 0)
-                match = item;
-        return match;
-    }
-
-    QTemporaryDir folder;
-    SettingsStore store{folder.path()};
-    CallLog log;
-    DialogStack dialogs{nullptr};
-    RecordingImageLoader images{log};
-    RecordingLifecycle lifecycle{log};
-    ManualScheduler scheduler;
-    std::unique_ptr<DisplayState> state;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    std::unique_ptr<ScreenUi> ui;
-    QQuickWindow *window = nullptr;
 };
 
 constexpr const char *kThreeLines =
@@ -128,7 +63,7 @@ TEST_F(MainScreenQmlTest, everyModeShowsItsNamedViews)
     EXPECT_NE(shown("interactiveLogo"), nullptr);
     EXPECT_NE(shown("connectionBanner"), nullptr) << "connecting";
 
-    state->update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
+    connect();
     settle();
     EXPECT_TRUE(all("connectionBanner").isEmpty()) << "no banner while connected";
 
@@ -169,9 +104,14 @@ TEST_F(MainScreenQmlTest, everyModeShowsItsNamedViews)
 // their styles reach the tile by separate roles, so this is where a broken binding would show.
 TEST_F(MainScreenQmlTest, tilesDrawTheModelsTextsAndFollowNewPrices)
 {
+    // Top to bottom as drawn: the list makes its tiles in an order of its own.
     const auto drawn = [this](const QString &name) {
+        QList<QQuickItem *> items = all(name);
+        std::stable_sort(items.begin(), items.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
         QStringList texts;
-        for (QQuickItem *item : inReadingOrder(name))
+        for (QQuickItem *item : items)
             texts.append(item->property("text").toString());
         return texts;
     };
@@ -188,8 +128,13 @@ TEST_F(MainScreenQmlTest, tilesDrawTheModelsTextsAndFollowNewPrices)
         return texts;
     };
     const auto chipTexts = [this] {
+        // Tile by tile from the top, each tile's in its row's order.
+        QList<QQuickItem *> chips = all(QStringLiteral("chip"));
+        std::stable_sort(chips.begin(), chips.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->parentItem()->mapToScene(QPointF()).y() < b->parentItem()->mapToScene(QPointF()).y();
+        });
         QStringList texts;
-        for (QQuickItem *chip : inReadingOrder(QStringLiteral("chip")))
+        for (QQuickItem *chip : chips)
             for (QQuickItem *child : chip->childItems())
                 texts.append(child->property("text").toString());
         return texts;
@@ -238,7 +183,7 @@ TEST_F(MainScreenQmlTest, theListScrollsToItsNewestLine)
 
     // A quick cashier: each update lands while the last one's scroll still runs; then a long way.
     for (int lines = 21; lines <= 28; ++lines) {
-        customerDisplayEvent(*state, json::parse(cart(lines, 2.5 + lines % 3)).as_object());
+        apply(cart(lines, 2.5 + lines % 3).c_str());
         QTest::qWait(120);
     }
     event(cart(47, 3.25).c_str());
@@ -284,6 +229,57 @@ TEST_F(MainScreenQmlTest, aPriceTagSitsLevelWithTheChipBesideIt)
     ASSERT_GE(tagMiddle, 0);
     ASSERT_GE(chipMiddle, 0);
     EXPECT_NEAR(tagMiddle, chipMiddle, 1.0);
+}
+
+// Fonts load at whole pixel sizes; a text of 14.4 is drawn at 14.4 all the same, not at 14.
+TEST_F(MainScreenQmlTest, textIsDrawnAtItsComputedSize)
+{
+    QQmlComponent component(engine.get());
+    component.setData(R"(
+        import QtQuick
+        import CustomerDisplay
+        Rectangle {
+            color: "white"
+            width: 700
+            height: 150
+            z: 1000
+            readonly property string sample: "Oat milk with a longer name x2"
+            ProText { objectName: "at14"; y: 10; s: ({text: parent.sample, size: 14}) }
+            ProText { objectName: "at14.4"; y: 50; s: ({text: parent.sample, size: 14.4}) }
+            ProText { objectName: "at15"; y: 90; s: ({text: parent.sample, size: 15}) }
+        })", QUrl(QStringLiteral("qrc:/CustomerDisplay/SizeProbe.qml")));
+    std::unique_ptr<QQuickItem> sheet(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_NE(sheet, nullptr) << component.errorString().toStdString();
+    sheet->setParentItem(window->contentItem());
+    settle();
+    const QImage frame = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    // From the first to the last column with ink in the band of the named text.
+    const auto inkWidth = [&](const char *name) {
+        QQuickItem *text = shown(QString::fromLatin1(name));
+        if (!text)
+            return -1;
+        const QRect band = text->mapRectToScene(QRectF(0, 0, text->width(), text->height())).toAlignedRect();
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < 700; ++x)
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                if (qGray(frame.pixel(x, y)) < 128) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        return first < 0 ? -1 : last - first + 1;
+    };
+    const int at14 = inkWidth("at14");
+    const int at15 = inkWidth("at15");
+    const int between = inkWidth("at14.4");
+    ASSERT_GT(at14, 100);
+    EXPECT_NEAR(between, at14 * 14.4 / 14, 1.5);
+    EXPECT_NEAR(at15, at14 * 15.0 / 14, 2.5) << "the sample scales with its size";
+    QQuickItem *text = shown(QStringLiteral("at14.4"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_NEAR(text->property("naturalWidth").toDouble(), text->implicitWidth() * 14.4 / 15, 0.01)
+        << "laid out at 15, its drawn width is what layouts see";
 }
 
 // A weight too wide for the window is shrunk to 90 % of the dialog's width, which is the window's.
@@ -334,9 +330,12 @@ TEST_F(MainScreenQmlTest, pixelsShowTheBannerRedAndTheCardShadow)
     EXPECT_NE(frame.pixelColor(4, 60).rgb(), QColor::fromRgba(0xFFD3382B).rgb()) << "only a strip";
 
     event(R"({"Weight":1.25,"price":12.5})");
-    QTest::qWait(400); // the fade-in
     QQuickItem *card = shown("priceCard");
     ASSERT_NE(card, nullptr);
+    QQuickItem *barrier = shown("dialogBarrier");
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_TRUE(runUntil([barrier] { return barrier->parentItem()->opacity() == 1; })) << "the fade-in ends";
+    settle();
     const QPointF bottom = card->mapToScene(QPointF(card->width() / 2, card->height()));
     frame = window->grabWindow();
     const qreal dpr = frame.devicePixelRatio();

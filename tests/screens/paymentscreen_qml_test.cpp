@@ -1,52 +1,24 @@
 // The payment screens as drawn by the software renderer: the pictures that only a look at the
 // pixels proves (the badge's colour, the change box's green, the crypto picture fading in over
 // white or staying away) and the views each form shows.
-#include "screens/dialogstack.h"
-#include "screens/fonts.h"
-#include "screens/screenmodel.h"
-#include "screens/screenui.h"
-
-#include "base/config.h"
-#include "base/settingsstore.h"
-#include "state/customerdisplayevent.h"
-#include "state/displaystate.h"
-#include "support/fakes.h"
 #include "support/localhttpserver.h"
-
-#include <boost/json.hpp>
+#include "support/screenfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QBuffer>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <functional>
-#include <memory>
-
 Q_IMPORT_QML_PLUGIN(CustomerDisplayPlugin)
-
-namespace json = boost::json;
 
 namespace {
 
 constexpr const char *kCart =
     R"({"orders":[{"id":"a","count":2,"voidItem":0,"rateOfDiscount":0,"tempRate":4.5,"menu":{"name":"Flat White","sale_price":4.5,"cost":1},"modifiers":[]}]})";
-
-QQuickItem *find(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = find(child, name))
-            return found;
-    return nullptr;
-}
 
 QByteArray orangePng()
 {
@@ -59,45 +31,24 @@ QByteArray orangePng()
     return bytes;
 }
 
-class PaymentScreenQmlTest : public ::testing::Test
+class PaymentScreenQmlTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        Config::setAppFlavor(Flavor::ORBA);
-        installAppFonts();
-        ASSERT_TRUE(store.load());
-        state = std::make_unique<DisplayState>(DisplayState::Services{&store, &dialogs, &images, &lifecycle, &scheduler});
-        state->initState();
-        state->update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
+        MainWindowTest::SetUp();
+        connect();
         dialogs.closeTopmost();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        ui = std::make_unique<ScreenUi>(*state, dialogs, *engine, nullptr, scheduler);
-        engine->load(QUrl(QStringLiteral("qrc:/CustomerDisplay/Main.qml")));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
-        ASSERT_NE(window, nullptr);
-        window->resize(1280, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        showWindow(QSize(1280, 800));
         event(kCart);
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        ui.reset();
-        state.reset();
-        Config::resetForTests();
     }
 
     void event(const char *text, int settleMs = 50)
     {
-        customerDisplayEvent(*state, json::parse(text).as_object());
+        apply(text);
         QTest::qWait(settleMs);
     }
     void event(const QString &text, int settleMs = 50) { event(text.toUtf8().constData(), settleMs); }
-
-    QQuickItem *shown(const QString &name) const { return find(window->contentItem(), name); }
 
     // The colour drawn at `offset` from the top-left corner of the named item.
     QRgb pixelIn(const QString &name, QPointF offset)
@@ -127,18 +78,6 @@ protected:
                 count += (picture.pixel(x, y) | 0xFF000000u) == color;
         return count;
     }
-
-    QTemporaryDir folder;
-    SettingsStore store{folder.path()};
-    CallLog log;
-    DialogStack dialogs{nullptr};
-    RecordingImageLoader images{log};
-    RecordingLifecycle lifecycle{log};
-    ManualScheduler scheduler;
-    std::unique_ptr<DisplayState> state;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    std::unique_ptr<ScreenUi> ui;
-    QQuickWindow *window = nullptr;
 };
 
 TEST_F(PaymentScreenQmlTest, badgeAndChangeBoxColours)

@@ -8,6 +8,7 @@
 #include "base/settingsstore.h"
 #include "state/customerdisplayevent.h"
 #include "support/fakes.h"
+#include "support/screenfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -111,41 +111,28 @@ TEST(DialogStackTest, entriesCarryTheirReadyTexts)
 }
 
 // A started display state with recording services, and the screen model over it.
-class ScreenModelTest : public ::testing::Test
+class ScreenModelTest : public DisplayStateTest
 {
 protected:
     void SetUp() override
     {
-        Config::setAppFlavor(Flavor::ORBA);
-        ASSERT_TRUE(store.load());
-        state = std::make_unique<DisplayState>(
-            DisplayState::Services{&store, &dialogs, &images, &lifecycle, &scheduler});
-        state->initState();
+        DisplayStateTest::SetUp();
         model = std::make_unique<ScreenModel>(*state, dialogs, nullptr, scheduler);
     }
     void TearDown() override
     {
         model.reset();
-        state.reset();
-        Config::resetForTests();
+        DisplayStateTest::TearDown();
     }
 
     // The model recomputes once per turn of the event loop: every change ends with one.
     static void settle() { QCoreApplication::processEvents(); }
     void event(const char *text)
     {
-        customerDisplayEvent(*state, json::parse(text).as_object());
+        apply(text);
         settle();
     }
 
-    QTemporaryDir folder;
-    SettingsStore store{folder.path()};
-    CallLog log;
-    DialogStack dialogs{nullptr};
-    RecordingImageLoader images{log};
-    RecordingLifecycle lifecycle{log};
-    ManualScheduler scheduler;
-    std::unique_ptr<DisplayState> state;
     std::unique_ptr<ScreenModel> model;
 };
 
@@ -294,7 +281,7 @@ TEST_F(ScreenModelTest, rebuildsOfOneTurnAreOneRecompute)
     QSignalSpy rebuilt(model.get(), &ScreenModel::cartRebuilt);
     const int before = model->rebuildCount();
     const int requestsBefore = state->rebuildCount();
-    customerDisplayEvent(*state, json::parse(kTwoLines).as_object());
+    apply(kTwoLines);
     state->update([](DisplayChange &change) { change.fields.connectionStatus = "connected"; });
     ASSERT_EQ(state->rebuildCount() - requestsBefore, 2) << "the orders update asks once, the status once";
     EXPECT_EQ(model->tiles()->rowCount(), 2) << "reading the rows applies the pending recompute";
