@@ -58,11 +58,9 @@ Rectangle {
             // speed: on a long cart that is frame after frame for minutes.
             highlightFollowsCurrentItem: false
             delegate: OrderLineTile {
+                // The tile has its height as it is made (see OrderLineTile): with none, the list
+                // would make every tile of a long cart to fill its view.
                 width: ListView.view.width
-                // A tile lays out its rows just after it is made. Until then it counts as one
-                // plain row: at no height the list would make every tile of the cart to fill
-                // its view.
-                height: implicitHeight > 0 ? implicitHeight : 66
             }
 
             // The list rests at its end, where the newest line is: every rebuild brings it
