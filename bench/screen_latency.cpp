@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(CustomerDisplayPlugin)
@@ -265,10 +266,18 @@ void BM_PaymentStatusToPresented(benchmark::State &state)
     });
 }
 
-// One run of a few hundred updates gives the percentiles; repeating it adds only time.
-BENCHMARK(BM_FrameToPresented)->Arg(20)->Iterations(300)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameToPresented)->Arg(100)->Arg(500)->Arg(2000)->Iterations(100)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaymentStatusToPresented)->Iterations(300)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// One run of a few hundred updates gives the percentiles; repeating it adds only time. With
+// `smoke` (CI, on a debug build, only so the benchmark does not rot) a tenth of the updates.
+void registerBenchmarks(bool smoke)
+{
+    const auto runs = [smoke](benchmark::IterationCount full) { return smoke ? full / 10 : full; };
+    benchmark::RegisterBenchmark("BM_FrameToPresented", BM_FrameToPresented)
+        ->Arg(20)->Iterations(runs(300))->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FrameToPresented", BM_FrameToPresented)
+        ->Arg(100)->Arg(500)->Arg(2000)->Iterations(runs(100))->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PaymentStatusToPresented", BM_PaymentStatusToPresented)
+        ->Iterations(runs(300))->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
 
 // The display's debug lines ("writing terminal id ...") are not part of the figures.
 void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -287,6 +296,14 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     Config::setAppFlavor(Flavor::ORBA);
     installAppFonts();
+    // `--smoke` is ours; the rest are the benchmark library's.
+    const auto smoke = std::find(argv + 1, argv + argc, std::string_view("--smoke"));
+    const bool isSmoke = smoke != argv + argc;
+    if (isSmoke) {
+        std::rotate(smoke, smoke + 1, argv + argc);
+        --argc;
+    }
+    registerBenchmarks(isSmoke);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
