@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Flood: the real display program fed about 10,000 events a second through the reference relay
+# for a bounded time (big carts, payment statuses, weights and fonts, alternating); reports what
+# was sent, what the display applied, its memory and CPU, and whether it ended in the state last
+# sent. See docs/soak.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+  cat <<'EOF'
+Usage: bench/flood.sh [--build DIR] [--seconds N] [--rate N] [--connections N] [--lines N]
+
+  --build DIR       build folder with the programs (default build/release, else build/dev)
+  --seconds N       how long the flood lasts (default 60)
+  --rate N          events a second asked for (default 10000)
+  --connections N   publish requests in flight at once (default 8)
+  --lines N         lines of each cart (default 40)
+  --settle N        seconds the display may take to catch up after the flood (default 120)
+
+Fails when the display ends, or does not show and store the last state sent.
+EOF
+}
+
+say() { printf 'flood: %s\n' "$*"; }
+die() { printf 'flood: %s\n' "$*" >&2; exit 1; }
+
+build_dir=build/release
+[ -x "$build_dir/src/app/customer-display" ] || build_dir=build/dev
+seconds=60
+rate=10000
+connections=8
+lines=40
+settle=120
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build | --seconds | --rate | --connections | --lines | --settle) [ $# -ge 2 ] || die "$1 needs a value" ;;&
+    --build) build_dir=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --rate) rate=$2; shift 2 ;;
+    --connections) connections=$2; shift 2 ;;
+    --lines) lines=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+for number in "$seconds" "$rate" "$connections" "$lines" "$settle"; do
+  [[ $number =~ ^[1-9][0-9]*$ ]] || die "\"$number\" is not a whole number above 0"
+done
+[ "$connections" -le 16 ] || die "the relay takes at most 16 publish connections at once"
+
+display_bin=$build_dir/src/app/customer-display
+relay_bin=$build_dir/tools/relay/relay
+sender_bin=$build_dir/tools/pos-send/pos-send
+for program in "$display_bin" "$relay_bin" "$sender_bin"; do
+  [ -x "$program" ] || die "$program is missing; build it first"
+done
+command -v node >/dev/null 2>&1 || die "node is missing (run scripts/setup)"
+
+# A real X server at 1920x1080 where there is none, and the software renderer either way.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${FLOOD_NESTED:-}" ]; then
+  command -v xvfb-run >/dev/null 2>&1 || die "no window system and no xvfb-run (run scripts/setup)"
+  FLOOD_NESTED=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --build "$build_dir" --seconds "$seconds" \
+    --rate "$rate" --connections "$connections" --lines "$lines" --settle "$settle"
+fi
+export QT_QUICK_BACKEND=software
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/customer-display-flood.XXXXXX")
+pids=()
+cleanup() {
+  local pid tries
+  trap - EXIT INT TERM HUP
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    for ((tries = 0; tries < 30; tries++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+"$relay_bin" --port 0 --http-port 0 </dev/null >"$work/relay.log" 2>&1 &
+relay_pid=$!
+pids+=("$relay_pid")
+for ((tries = 0; tries < 100; tries++)); do
+  [[ $(head -n 1 "$work/relay.log" 2>/dev/null || true) =~ clients\ at\ ws://[^:/]+:([0-9]+)/app/([a-z0-9]+),\ publish\ at\ http://[^:/]+:([0-9]+)/ ]] && break
+  kill -0 "$relay_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "${BASH_REMATCH[3]:-}" ] || { cat "$work/relay.log" >&2; die "the relay did not start"; }
+ws_port=${BASH_REMATCH[1]} key=${BASH_REMATCH[2]} http_port=${BASH_REMATCH[3]}
+
+# The display, with a home folder of its own; its image back end is a loopback port nobody
+# listens on, so the catalog fetches every new store asks for fail at once and stay local.
+mkdir -p "$work/home"
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_DOCUMENTS_DIR \
+  HOME="$work/home" \
+  CUSTOMER_DISPLAY_RELAY_URL="ws://127.0.0.1:$ws_port" \
+  CUSTOMER_DISPLAY_RELAY_KEY="$key" \
+  CUSTOMER_DISPLAY_API_BASE="http://127.0.0.1:9" \
+  SECOND_DISPLAY_CODE=4242 \
+  "$display_bin" </dev/null >"$work/display.log" 2>&1 &
+display_pid=$!
+pids+=("$display_pid")
+subscribed=no
+for ((tries = 0; tries < 300; tries++)); do
+  kill -0 "$display_pid" 2>/dev/null || { tail -n 40 "$work/display.log" >&2; die "the display ended before it connected"; }
+  if "$sender_bin" --channel 4242 --relay "http://127.0.0.1:$http_port" '{"orders":[]}' 2>/dev/null | grep -q ': 1 subscriber'; then
+    subscribed=yes
+    break
+  fi
+  sleep 0.1
+done
+[ "$subscribed" = yes ] || die "the display did not subscribe within 30 s"
+sleep 2
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/${1:-$display_pid}/stat"; }
+rss_kb() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$display_pid/status"; }
+alive() { kill -0 "$display_pid" 2>/dev/null || { tail -n 40 "$work/display.log" >&2; die "the display ended"; }; }
+
+say "display (pid $display_pid) on X display ${DISPLAY:-?}: $rate events/s asked for $seconds s," \
+  "$connections connections, carts of $lines lines"
+rss_start=$(rss_kb)
+rss_peak=$rss_start
+ticks_start=$(cpu_ticks)
+relay_ticks_start=$(cpu_ticks "$relay_pid")
+time_start=$EPOCHREALTIME
+node bench/flood_publish.mjs "$http_port" 4242 "$seconds" "$rate" "$connections" "$lines" \
+  </dev/null >"$work/publisher.out" 2>"$work/publisher.err" &
+publisher_pid=$!
+pids+=("$publisher_pid")
+while kill -0 "$publisher_pid" 2>/dev/null; do
+  alive
+  now=$(rss_kb)
+  [ "$now" -gt "$rss_peak" ] && rss_peak=$now
+  sleep 0.2
+done
+wait "$publisher_pid" || { cat "$work/publisher.err" >&2; die "the publisher failed"; }
+ticks_flood=$(cpu_ticks)
+relay_ticks_flood=$(cpu_ticks "$relay_pid")
+time_flood=$EPOCHREALTIME
+figures=$(tail -n 1 "$work/publisher.out")
+field() { node -e 'console.log(JSON.parse(process.argv[1])[process.argv[2]])' "$figures" "$1"; }
+final_store=$(field finalStore)
+
+# What the display shows and stores once it caught up: the last store (its own log) and the
+# last fonts (its settings file), both from the closing events.
+settings=$work/home/Documents/CustomerDisplay.gs
+ended_right() {
+  FIGURES=$figures SETTINGS=$settings node -e '
+    const fs = require("fs");
+    const want = JSON.parse(process.env.FIGURES);
+    let stored;
+    try { stored = JSON.parse(fs.readFileSync(process.env.SETTINGS, "utf8")); } catch { process.exit(1); }
+    let fonts = stored.FONT_CONFIG;
+    if (typeof fonts === "string") fonts = JSON.parse(fonts);
+    const same = fonts && Object.entries(want.finalFont).every(([k, v]) => Number(fonts[k]) === v);
+    process.exit(same && String(stored.RES_ID) === want.finalStore ? 0 : 1);' &&
+    grep -q "writing terminal id $final_store\$" "$work/display.log"
+}
+caught_up=''
+start=$SECONDS
+while [ $((SECONDS - start)) -lt "$settle" ]; do
+  alive
+  now=$(rss_kb)
+  [ "$now" -gt "$rss_peak" ] && rss_peak=$now
+  if ended_right; then
+    caught_up=$(awk -v a="$time_flood" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+    break
+  fi
+  sleep 0.2
+done
+sleep 2
+alive
+rss_end=$(rss_kb)
+ticks_end=$(cpu_ticks)
+time_end=$EPOCHREALTIME
+
+# The carts the display applied: one "writing terminal id" line each, counting up.
+grep -o 'writing terminal id [0-9]*$' "$work/display.log" | awk '{ print $4 }' >"$work/applied" || true
+read -r applied inversions < <(awk -v final="$final_store" '
+  $1 != final { n++; if (n > 1 && $1 < last) back++; last = $1 } END { print n + 0, back + 0 }' "$work/applied")
+published=$(grep -c '^.*published [0-9]* bytes to 4242 (1 subscriber)' "$work/relay.log" || true)
+dropped=$(grep -c 'dropping .* fell behind' "$work/relay.log" || true)
+connects=$(grep -c 'subscribed .* to 4242' "$work/relay.log" || true)
+
+node -e '
+  const f = JSON.parse(process.argv[1]);
+  const [hz, t0, t1, t2, c0, c1, c2, r0, r1] = process.argv.slice(2).map(Number);
+  console.log(`flood: sent ${f.sent} events in ${f.seconds.toFixed(1)} s (${(f.sent / f.seconds).toFixed(0)}/s, ` +
+    `${(f.bytes / 1048576).toFixed(1)} MiB): ${f.carts} carts, ${f.fonts} font changes; ` +
+    `${f.delivered} reached a subscriber, ${f.undelivered} found none, ${f.failed} refused or failed`);
+  console.log(`flood: display CPU: ${(100 * (c1 - c0) / hz / (t1 - t0)).toFixed(0)} % of one core during the flood, ` +
+    `${(100 * (c2 - c1) / hz / (t2 - t1)).toFixed(0)} % after it; the relay ${(100 * (r1 - r0) / hz / (t1 - t0)).toFixed(0)} % during the flood`);' \
+  "$figures" "$ticks" "$time_start" "$time_flood" "$time_end" "$ticks_start" "$ticks_flood" "$ticks_end" \
+  "$relay_ticks_start" "$relay_ticks_flood"
+say "relay: $published events published to the display's channel with it subscribed;" \
+  "subscriptions $connects, subscribers dropped for falling behind $dropped"
+grep 'dropping .* fell behind' "$work/relay.log" | sed 's/^/  /' || true
+say "carts applied by the display: $applied of $(field carts) sent" \
+  "($inversions applied after a later one)"
+say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
+if [ -n "$caught_up" ]; then
+  say "last state: shown and stored as sent (store and fonts), $caught_up s after the flood ended"
+else
+  say "FAIL: last state: not the one sent within $settle s after the flood" \
+    "($(field closingDelivered) of the 2 closing events reached a subscriber)"
+  exit 1
+fi
