@@ -81,7 +81,11 @@ cleanup() {
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
-  rm -rf "$work"
+  if [ -n "${FLOOD_KEEP:-}" ]; then
+    printf 'flood: logs kept in %s\n' "$work"
+  else
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -211,7 +215,8 @@ say "carts applied by the display: $applied of $(field carts) sent" \
   "($inversions applied after a later one)"
 say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
 if [ -n "$caught_up" ]; then
-  say "last state: shown and stored as sent (store and fonts), $caught_up s after the flood ended"
+  say "last state: shown and stored as sent (store and fonts), $caught_up s after the flood ended" \
+    "(closing events sent again while no one was subscribed: $(field closingRetries))"
 else
   say "FAIL: last state: not the one sent within $settle s after the flood" \
     "($(field closingDelivered) of the 2 closing events reached a subscriber)"

@@ -104,14 +104,25 @@ figures.carts = carts;
 figures.fonts = fonts;
 
 // The closing state, one event at a time after every other answer came: what the display must
-// end up showing and storing.
+// end up showing and storing. A display the relay dropped may still be reconnecting, so each
+// goes again until it reaches a subscriber (for at most 30 s).
 const finalFont = { itemName: 27, totalValueBold: 33 };
 const closing = [cart(finalStore), `{"font":${JSON.stringify(finalFont)}}`];
 figures.closingDelivered = 0;
+figures.closingRetries = 0;
 for (const body of closing) {
-  const result = await post(body);
-  if (result.ok && result.subscribers > 0)
-    figures.closingDelivered++;
+  const until = performance.now() + 30000;
+  for (;;) {
+    const result = await post(body);
+    if (result.ok && result.subscribers > 0) {
+      figures.closingDelivered++;
+      break;
+    }
+    if (performance.now() > until)
+      break;
+    figures.closingRetries++;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
 }
 figures.finalStore = String(finalStore);
 figures.finalFont = finalFont;
