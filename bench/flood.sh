@@ -65,42 +65,15 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${FLOOD_NESTED:-}" ]; then
 fi
 export QT_QUICK_BACKEND=software
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/customer-display-flood.XXXXXX")
-pids=()
-cleanup() {
-  local pid tries
-  trap - EXIT INT TERM HUP
-  for pid in "${pids[@]}"; do
-    kill -TERM "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    for ((tries = 0; tries < 30; tries++)); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  if [ -n "${FLOOD_KEEP:-}" ]; then
-    printf 'flood: logs kept in %s\n' "$work"
-  else
-    rm -rf "$work"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+# shellcheck source=bench/lib/processes.sh
+source "$(dirname "$0")/lib/processes.sh"
+start_work flood "${FLOOD_KEEP:-}"
 
 "$relay_bin" --port 0 --http-port 0 </dev/null >"$work/relay.log" 2>&1 &
 relay_pid=$!
 pids+=("$relay_pid")
-for ((tries = 0; tries < 100; tries++)); do
-  [[ $(head -n 1 "$work/relay.log" 2>/dev/null || true) =~ clients\ at\ ws://[^:/]+:([0-9]+)/app/([a-z0-9]+),\ publish\ at\ http://[^:/]+:([0-9]+)/ ]] && break
-  kill -0 "$relay_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "${BASH_REMATCH[3]:-}" ] || { cat "$work/relay.log" >&2; die "the relay did not start"; }
+await_line "$work/relay.log" 'clients at ws://[^:/]+:([0-9]+)/app/([a-z0-9]+), publish at http://[^:/]+:([0-9]+)/' "$relay_pid" ||
+  die "the relay did not start"
 ws_port=${BASH_REMATCH[1]} key=${BASH_REMATCH[2]} http_port=${BASH_REMATCH[3]}
 
 # The display, with a home folder of its own; its image back end is a loopback port nobody

@@ -110,40 +110,9 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${SOAK_NESTED:-}" ]; then
 fi
 export QT_QUICK_BACKEND=software
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/customer-display-soak.XXXXXX")
-pids=()
-cleanup() {
-  local pid tries
-  trap - EXIT INT TERM HUP
-  for pid in "${pids[@]}"; do
-    kill -TERM "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    for ((tries = 0; tries < 30; tries++)); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-# The first line of a tool's log once it matches `pattern`; BASH_REMATCH holds the groups.
-await_line() {
-  local log=$1 pattern=$2 pid=$3 tries
-  for ((tries = 0; tries < 100; tries++)); do
-    [[ $(head -n 1 "$log" 2>/dev/null || true) =~ $pattern ]] && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  cat "$log" >&2
-  return 1
-}
+# shellcheck source=bench/lib/processes.sh
+source "$(dirname "$0")/lib/processes.sh"
+start_work soak
 
 "$relay_bin" --port 0 --http-port 0 </dev/null >"$work/relay.log" 2>&1 &
 pids+=($!)
