@@ -46,44 +46,19 @@ if [ -z "${IDLE_BENCH_NESTED:-}" ]; then
 fi
 export QT_QUICK_BACKEND=software
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/customer-display-idle.XXXXXX")
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill -TERM "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# The first line of a tool's log names the address it listens at.
-listening() {
-  local log=$1 pattern=$2 tries
-  for ((tries = 0; tries < 100; tries++)); do
-    if [[ $(head -n 1 "$log" 2>/dev/null || true) =~ $pattern ]]; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  cat "$log" >&2
-  return 1
-}
+# shellcheck source=bench/lib/processes.sh
+source "$(dirname "$0")/lib/processes.sh"
+start_work idle
 
 "$relay_bin" --port 0 --http-port 0 </dev/null >"$work/relay.log" 2>&1 &
 pids+=($!)
-listening "$work/relay.log" 'clients at ws://[^:/]+:([0-9]+)/.*publish at http://[^:/]+:([0-9]+)/' \
+await_line "$work/relay.log" 'clients at ws://[^:/]+:([0-9]+)/.*publish at http://[^:/]+:([0-9]+)/' $! \
   || { echo "idle_cpu: the relay did not start" >&2; exit 1; }
 ws_port=${BASH_REMATCH[1]} http_port=${BASH_REMATCH[2]}
 
 "$images_bin" --folder "$images_dir" --port 0 </dev/null >"$work/images.log" 2>&1 &
 pids+=($!)
-listening "$work/images.log" ' at (http://127\.0\.0\.1:[0-9]+)$' || { echo "idle_cpu: the image back end did not start" >&2; exit 1; }
+await_line "$work/images.log" ' at (http://127\.0\.0\.1:[0-9]+)$' $! || { echo "idle_cpu: the image back end did not start" >&2; exit 1; }
 api=${BASH_REMATCH[1]}
 
 mkdir -p "$work/home"
