@@ -225,7 +225,6 @@ void ScreenModel::recompute()
     bool summaryPanelDiffers = false;
     bool summaryBarDiffers = false;
     bool paymentDiffers = false;
-    QVector<TileListModel::Row> tiles;
     if (mode == ScreenMode::Cart) {
         const CartFigures figures = readFigures(m_state);
         const CartLayout layout = viewmodel::cartLayout(m_width, m_height);
@@ -239,17 +238,6 @@ void ScreenModel::recompute()
         const CartHeaderView header = buildCartHeader(figures, context);
         cartHeaderDiffers = assign(m_cartHeader, QVariantMap{{QStringLiteral("title"), text(header.title)},
                                                              {QStringLiteral("items"), text(header.items)}});
-
-        // A line that looks as it did keeps its row: nothing to build, nothing to compare.
-        std::vector<CartListEntry> entries = buildCartList(m_state.cartLines(), context);
-        const QVector<TileListModel::Row> &shown = m_tiles.tiles();
-        tiles.reserve(static_cast<qsizetype>(entries.size()));
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const bool same = i < m_entries.size() && qsizetype(i) < shown.size() && entries[i].key == m_entries[i].key
-                              && entries[i].tile == m_entries[i].tile;
-            tiles.append(same ? shown[qsizetype(i)] : tileRow(entries[i], m_styles));
-        }
-        m_entries = std::move(entries);
 
         const TotalsBlock block = buildTotalsSummary(figures, context);
         QVariantList rows;
@@ -285,10 +273,13 @@ void ScreenModel::recompute()
     } else if (mode == ScreenMode::Payment) {
         paymentDiffers = assign(m_payment, paymentMap(buildPaymentScreen(paymentInputs(m_state), m_width)));
     }
-    if (mode != ScreenMode::Cart)
-        m_entries.clear();
+    // Tiles are made as the list reads them, from the cart and the viewport of that moment;
+    // the ones it has read are made again here and report what changed.
     const int oldTileCount = tileCount();
-    m_tiles.setTiles(std::move(tiles));
+    if (mode == ScreenMode::Cart)
+        m_tiles.setRows(int(m_state.cartLines().size()), [this](int row) { return tileAt(row); });
+    else
+        m_tiles.setRows(0, {});
     ++m_rebuildCount;
 
     // Every value is in place before any signal: a handler may read any of them. The mode goes
@@ -321,6 +312,16 @@ void ScreenModel::recompute()
     m_recomputing = false;
     if (mode == ScreenMode::Cart)
         emit cartRebuilt();
+}
+
+TileListModel::Row ScreenModel::tileAt(int row)
+{
+    const std::vector<TicketObject> &lines = m_state.cartLines();
+    // The list may read a row while a change of the cart waits for its rebuild.
+    if (row < 0 || std::size_t(row) >= lines.size())
+        return {};
+    const TextContext context(m_width, m_height, m_state.fields().fontOverrides);
+    return tileRow(buildCartListEntry(lines, std::size_t(row), context), m_styles);
 }
 
 void ScreenModel::handleLogoTap()

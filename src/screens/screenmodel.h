@@ -85,7 +85,7 @@ public:
     // The cart lines' tiles, a role per field (see TileListModel::Field). Applies a pending recompute first, so C++ that has just changed the
     // state reads the new rows without running the event loop.
     TileListModel *tiles();
-    int tileCount() const { return static_cast<int>(m_tiles.tiles().size()); }
+    int tileCount() const { return m_tiles.rowCount(); }
     // {rows: [{label, value}], total: {label, value}}
     QVariantMap totals() const { return m_totals; }
     // {shown, title, lines: [{description, saving}]}
@@ -139,6 +139,8 @@ private:
     // What QML reads: the rows as they are, without applying a pending recompute in the middle
     // of a binding's evaluation.
     TileListModel *tileModel() { return &m_tiles; }
+    // The tile of cart line `row` as the cart and the viewport are now.
+    TileListModel::Row tileAt(int row);
 
     DisplayState &m_state;
     DialogStack &m_dialogs;
@@ -159,8 +161,6 @@ private:
     QVariantMap m_cartLayout;
     QVariantMap m_cartHeader;
     TileListModel m_tiles;
-    // The tiles' view models as last shown, row by row with m_tiles.
-    std::vector<viewmodel::CartListEntry> m_entries;
     qmlvalues::StyleMaps m_styles;
     QVariantMap m_totals;
     QVariantMap m_promo;

@@ -136,14 +136,18 @@ CartHeaderView buildCartHeader(const CartFigures &figures, const TextContext &co
     };
 }
 
+CartListEntry buildCartListEntry(const std::vector<TicketObject> &lines, std::size_t index, const TextContext &context)
+{
+    const bool header = shouldShowComboHeader(lines, static_cast<std::ptrdiff_t>(index));
+    return {"order_" + std::to_string(index), buildLineTile(lines.at(index), header, context)};
+}
+
 std::vector<CartListEntry> buildCartList(const std::vector<TicketObject> &lines, const TextContext &context)
 {
     std::vector<CartListEntry> entries;
     entries.reserve(lines.size());
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        const bool header = shouldShowComboHeader(lines, static_cast<std::ptrdiff_t>(index));
-        entries.push_back({"order_" + std::to_string(index), buildLineTile(lines[index], header, context)});
-    }
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        entries.push_back(buildCartListEntry(lines, index, context));
     return entries;
 }
 

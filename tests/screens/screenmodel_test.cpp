@@ -370,8 +370,8 @@ TileListModel::Row tile(const QString &key, const QString &amount, const QString
     return row;
 }
 
-// The rows are diffed field by field, down into nested lists and maps: an unchanged row says
-// nothing, a changed one names only the fields that changed.
+// Rows a view has read are diffed field by field, down into nested lists and maps: an unchanged
+// row says nothing, a changed one names only the fields that changed.
 TEST(TileListModelTest, changedRowsNameOnlyTheirChangedFields)
 {
     using F = TileListModel::Field;
@@ -412,6 +412,8 @@ TEST(TileListModelTest, changedRowsNameOnlyTheirChangedFields)
         SCOPED_TRACE(c.what);
         TileListModel model;
         model.setTiles(first);
+        for (int row = 0; row < model.rowCount(); ++row) // as a view showing them does
+            model.data(model.index(row), amount);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -434,6 +436,63 @@ TEST(TileListModelTest, changedRowsNameOnlyTheirChangedFields)
             EXPECT_FALSE(whole.contains(QStringLiteral("voided"))) << "fields never set are left out";
         }
     }
+}
+
+// A long cart costs what the view reads: rows are built as they are read, the rows nobody read
+// are reported changed in one range without being built, and past the bound the rows read
+// longest ago are let go, to be reported whole (a view still showing one reads it afresh).
+TEST(TileListModelTest, aLongCartCostsWhatTheViewReads)
+{
+    const int amount = TileListModel::fieldRole(TileListModel::Field::Amount);
+    int built = 0;
+    const auto priced = [&built](const QString &price) {
+        return [&built, price](int row) {
+            ++built;
+            return tile(QStringLiteral("order_%1").arg(row), price, QStringLiteral("+$0.80"));
+        };
+    };
+    const auto rowsOf = [](const QList<QVariant> &signal) {
+        return std::pair(signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row());
+    };
+    const auto rolesOf = [](const QList<QVariant> &signal) {
+        const QList<int> roles = signal.at(2).value<QList<int>>();
+        return std::set<int>(roles.begin(), roles.end());
+    };
+
+    TileListModel model;
+    model.setRows(5000, priced(QStringLiteral("$1.00")));
+    EXPECT_EQ(built, 0);
+    for (int row = 4990; row < 5000; ++row) // the end of the list on show
+        EXPECT_EQ(model.data(model.index(row), amount).toString(), QStringLiteral("$1.00"));
+    EXPECT_EQ(built, 10);
+    EXPECT_EQ(model.heldRowCount(), 10);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    built = 0;
+    model.setRows(5000, priced(QStringLiteral("$2.00")));
+    EXPECT_EQ(built, 10) << "only the rows read are built again";
+    ASSERT_EQ(changed.count(), 11);
+    EXPECT_EQ(rowsOf(changed.at(0)), std::pair(0, 4989));
+    EXPECT_TRUE(rolesOf(changed.at(0)).empty()) << "no roles named: every one";
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(rowsOf(changed.at(i)), std::pair(4989 + i, 4989 + i));
+        EXPECT_EQ(rolesOf(changed.at(i)), (std::set<int>{amount, TileListModel::TileRole}));
+    }
+    EXPECT_EQ(model.data(model.index(0), amount).toString(), QStringLiteral("$2.00"));
+
+    // Row 0 and the end rows were read first: reading the bound's worth after them lets them go.
+    for (int row = 1; row <= TileListModel::kHeldRows; ++row)
+        model.data(model.index(row), amount);
+    EXPECT_GT(model.heldRowCount(), TileListModel::kHeldRows);
+    changed.clear();
+    built = 0;
+    model.setRows(5000, priced(QStringLiteral("$3.00")));
+    EXPECT_EQ(model.heldRowCount(), TileListModel::kHeldRows);
+    EXPECT_EQ(built, TileListModel::kHeldRows);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(rowsOf(changed.at(0)), std::pair(0, 0)) << "the row let go is reported whole";
+    EXPECT_TRUE(rolesOf(changed.at(0)).empty());
+    EXPECT_EQ(model.tile(0)[TileListModel::Field::Amount].toString(), QStringLiteral("$3.00"));
 }
 
 TEST(ShadowPatchTest, largeCardsGetANinePatchSmallOnesAnExactImage)
