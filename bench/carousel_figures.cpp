@@ -10,6 +10,7 @@
 //    flat).
 //   carousel_figures [--seconds N]   (default 600)
 
+#include "residentmemory.h"
 #include "app/appservices.h"
 #include "base/heaptuning.h"
 #include "base/config.h"
@@ -66,18 +67,6 @@ QByteArray jpeg(int index)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", 85);
     return bytes;
-}
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
-    }
-    return -1;
 }
 
 QQuickItem *find(QQuickItem *item, const char *name)

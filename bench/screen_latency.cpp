@@ -10,8 +10,10 @@
 #include "cartgenerator.h"
 #include "offscreenscreen.h"
 #include "relaythread.h"
+#include "residentmemory.h"
 
 #include "base/config.h"
+#include "base/heaptuning.h"
 #include "state/displaystate.h"
 #include "app/displaywiring.h"
 #include "link/pairing.h"
@@ -218,6 +220,17 @@ void BM_FrameToPresented(benchmark::State &state)
     measure(state, display, budgetP95Ms(lines), next);
     state.counters["first_ms"] = firstMs;
     state.counters["lines"] = lines;
+
+    // Resident memory with the cart on show, and once it is cleared (goal: a 2,000-line cart
+    // within 20 MB of a 20-line one, and given back after the clear). The benchmarks run one
+    // after another in this process, so each starts where the one before left the heap.
+    OffscreenScreen::runFor(1000);
+    state.counters["rss_mb"] = residentMb();
+    display.relayThread.publish(QString::fromLatin1(kCode), QByteArrayLiteral(R"({"orders":[]})"));
+    if (!runUntil([&] { return display.screen->state().cartLines().empty(); }))
+        state.SkipWithError("the clear was not applied");
+    OffscreenScreen::runFor(1000);
+    state.counters["rss_cleared_mb"] = residentMb();
 }
 
 // A payment status event: the cart gives way to the status page, or one status page to the
@@ -293,6 +306,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     qInstallMessageHandler(quiet);
+    returnLargeBlocksToTheSystem(); // as the display's main does
     QGuiApplication app(argc, argv);
     Config::setAppFlavor(Flavor::ORBA);
     installAppFonts();
