@@ -10,7 +10,6 @@
 //    flat).
 //   carousel_figures [--seconds N]   (default 600)
 
-#include "residentmemory.h"
 #include "app/appservices.h"
 #include "base/heaptuning.h"
 #include "base/config.h"
@@ -215,11 +214,11 @@ int main(int argc, char **argv)
     while (clock.elapsed() < end) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (clock.elapsed() >= nextSample) {
-            rss.push_back(residentMb());
+            rss.push_back(residentMemoryMb());
             nextSample += 10000;
         }
     }
-    rss.push_back(residentMb());
+    rss.push_back(residentMemoryMb());
     state->dispose();
 
     std::printf("start to first picture: %.1f ms (budget 150)\n", startMs.empty() ? -1.0 : startMs.front());

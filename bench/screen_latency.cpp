@@ -10,7 +10,6 @@
 #include "cartgenerator.h"
 #include "offscreenscreen.h"
 #include "relaythread.h"
-#include "residentmemory.h"
 
 #include "base/config.h"
 #include "base/heaptuning.h"
@@ -28,6 +27,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <memory>
@@ -53,6 +54,13 @@ double budgetP95Ms(int lines)
 }
 // Time between updates: a quick cashier, and long enough for the list to settle.
 constexpr int kGapMs = 100;
+
+long minorPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // A realistic update of `lines` lines whose prices differ from event to event, so every tile changes,
 // and whose first line's id names the event. Photos are left out: they would be fetched from
@@ -98,11 +106,14 @@ public:
         screen = OffscreenScreen::create(QString(), &error);
         if (!screen)
             return error;
+        heapTrim = std::make_unique<QuietHeapTrim>(screen->scheduler()); // as in the display
         link = std::make_unique<LinkService>(displayPorts(screen->state()), relayThread.relay->appUrl(), screen->scheduler());
         screen->lifecycle().link = link.get();
         if (!screen->show(kWindow, &error))
             return error;
         screen->start();
+        QObject::connect(&screen->state(), &DisplayState::rebuildRequested, &screen->state(),
+                         [trim = heapTrim.get()] { trim->activity(); });
         if (!runUntil([&] { return relayThread.relay->subscriberCount(QString::fromLatin1(kCode)) == 1
                                  && screen->state().fields().connectionStatus == "connected"; }))
             return QStringLiteral("the display did not subscribe");
@@ -139,9 +150,11 @@ public:
     {
         applied = false;
         presented = {};
+        const long faultsBefore = minorPageFaults();
         sent = relayThread.publish(QString::fromLatin1(kCode), text);
         if (!runUntil([&] { return presented != Clock::time_point{}; }))
             return -1;
+        faultSamples.push_back(double(minorPageFaults() - faultsBefore));
         appliedSamples.push_back(ms(sent, appliedAt));
         return ms(sent, presented);
     }
@@ -154,11 +167,15 @@ public:
     RelayThread relayThread;
     std::unique_ptr<OffscreenScreen> screen;
     std::unique_ptr<LinkService> link;
+    std::unique_ptr<QuietHeapTrim> heapTrim;
     Clock::time_point sent{};
     bool applied = false;
     Clock::time_point appliedAt{};
     Clock::time_point presented{};
     std::vector<double> appliedSamples;
+    // Minor page faults of the whole process (the relay's thread included) per delivery: on a
+    // virtual machine each one can cost microseconds.
+    std::vector<double> faultSamples;
 };
 
 // Runs `deliverNext` once per iteration and reports the percentiles against `budgetMs`.
@@ -187,6 +204,7 @@ void measure(benchmark::State &state, LiveDisplay &display, double budgetMs, Del
     // The part until the state has applied the update and the view models are rebuilt; the
     // rest is the QML scene's update and the drawing.
     state.counters["applied_p50_ms"] = at(display.appliedSamples, 0.50);
+    state.counters["page_faults_p50"] = at(display.faultSamples, 0.50);
     const std::string budget = QString::number(budgetMs).toStdString();
     state.SetLabel(p95 <= budgetMs ? "p95 within the " + budget + " ms budget" : "p95 OVER the " + budget + " ms budget");
 }
@@ -216,21 +234,24 @@ void BM_FrameToPresented(benchmark::State &state)
     const double firstMs = next();
     OffscreenScreen::runFor(500);
     display.appliedSamples.clear();
+    display.faultSamples.clear();
 
     measure(state, display, budgetP95Ms(lines), next);
     state.counters["first_ms"] = firstMs;
     state.counters["lines"] = lines;
 
     // Resident memory with the cart on show, and once it is cleared (goal: a 2,000-line cart
-    // within 20 MB of a 20-line one, and given back after the clear). The benchmarks run one
-    // after another in this process, so each starts where the one before left the heap.
-    OffscreenScreen::runFor(1000);
-    state.counters["rss_mb"] = residentMb();
+    // within 20 MB of a 20-line one, and given back after the clear), each read once the heap
+    // has been trimmed after the quiet time, as in the display. The benchmarks run one after
+    // another in this process, so each starts where the one before left the heap.
+    const int settledMs = int(QuietHeapTrim::kQuiet.count()) + 1000;
+    OffscreenScreen::runFor(settledMs);
+    state.counters["rss_mb"] = residentMemoryMb();
     display.relayThread.publish(QString::fromLatin1(kCode), QByteArrayLiteral(R"({"orders":[]})"));
     if (!runUntil([&] { return display.screen->state().cartLines().empty(); }))
         state.SkipWithError("the clear was not applied");
-    OffscreenScreen::runFor(1000);
-    state.counters["rss_cleared_mb"] = residentMb();
+    OffscreenScreen::runFor(settledMs);
+    state.counters["rss_cleared_mb"] = residentMemoryMb();
 }
 
 // A payment status event: the cart gives way to the status page, or one status page to the
@@ -269,6 +290,7 @@ void BM_PaymentStatusToPresented(benchmark::State &state)
     }
     OffscreenScreen::runFor(500);
     display.appliedSamples.clear();
+    display.faultSamples.clear();
     QObject::disconnect(cartShown);
 
     int event = 0;

@@ -85,6 +85,8 @@ int main(int argc, char *argv[])
     DialogStack dialogs(&clipboard);
     DisplayState state({&settings, &dialogs, &images, &lifecycle, &scheduler});
     images.setState(state);
+    QuietHeapTrim heapTrim(scheduler);
+    QObject::connect(&state, &DisplayState::rebuildRequested, &state, [&heapTrim] { heapTrim.activity(); });
     // Declared after the state, so it is destroyed first.
     LinkService link(displayPorts(state), backend.relayUrl(), scheduler);
     lifecycle.link = &link;

@@ -1,5 +1,9 @@
 #include "base/heaptuning.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QIODevice>
+
 #include <cstdlib> // defines __GLIBC__ where it applies
 
 #if defined(__GLIBC__)
@@ -13,4 +17,55 @@ void returnLargeBlocksToTheSystem()
     // texture and well above the blocks that come and go with every update.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
+}
+
+double residentMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void giveFreeHeapBack()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+QuietHeapTrim::QuietHeapTrim(Scheduler &scheduler, std::chrono::milliseconds quiet, std::function<void()> trim)
+    : m_scheduler(scheduler), m_quietMs(quiet.count()), m_trim(std::move(trim))
+{
+}
+
+QuietHeapTrim::~QuietHeapTrim() = default;
+
+void QuietHeapTrim::activity()
+{
+    m_pending->lastActivityMs = m_scheduler.nowMs();
+    // One check at a time: a stream of events does not pile up timers.
+    if (!m_pending->armed)
+        arm(m_quietMs);
+}
+
+void QuietHeapTrim::arm(qint64 delayMs)
+{
+    m_pending->armed = true;
+    std::weak_ptr<Pending> pending = m_pending;
+    m_scheduler.singleShot(int(delayMs), [this, pending] {
+        const std::shared_ptr<Pending> alive = pending.lock();
+        if (!alive)
+            return;
+        alive->armed = false;
+        const qint64 quietFor = m_scheduler.nowMs() - alive->lastActivityMs;
+        if (quietFor < m_quietMs)
+            arm(m_quietMs - quietFor);
+        else if (m_trim)
+            m_trim();
+    });
 }
