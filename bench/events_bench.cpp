@@ -1,8 +1,10 @@
-// Cost of one relay frame handled end to end on the display state: decoding the text,
-// classifying the event (for an orders update: reading the lines and the amounts) and applying
-// it (binding the store, pricing the combos, the promotion summary, its one rebuild request),
-// and reading the totals once as the cart panels do.
+// Cost of one relay frame handled end to end on the display state: decoding the text as the
+// channel gets it, classifying the event (for an orders update: reading the lines and the
+// amounts) and applying it (binding the store, pricing the combos, the promotion summary, its
+// one rebuild request), and reading the totals once as the cart panels do. Orders updates come
+// in three lengths: 100 lines, 500 and a 2,000-line wholesale ticket.
 #include "cartgenerator.h"
+#include "base/heaptuning.h"
 #include "base/jsonparse.h"
 
 #include "state/displaystate.h"
@@ -16,15 +18,38 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace json = boost::json;
 
 namespace {
 
-const std::string &updateText()
+// The orders update of `lines` lines, made once; prints its size the first time.
+const std::string &updateText(int lines = 100)
 {
-    return cartgen::hundredLineUpdate();
+    static std::map<int, std::string> texts;
+    auto [it, added] = texts.try_emplace(lines);
+    if (added) {
+        it->second = cartgen::ordersUpdateText(lines);
+        std::printf("orders update: %d lines, %zu bytes of JSON\n", lines, it->second.size());
+    }
+    return it->second;
+}
+
+// The same text as the socket hands it over.
+const QString &updateFrame(int lines)
+{
+    static std::map<int, QString> frames;
+    auto [it, added] = frames.try_emplace(lines);
+    if (added)
+        it->second = QString::fromStdString(updateText(lines));
+    return it->second;
+}
+
+void cartLengths(benchmark::internal::Benchmark *bench)
+{
+    bench->Arg(100)->Arg(500)->Arg(2000);
 }
 
 // Image loads are asked for once, when the first update binds the store; nothing to do here.
@@ -58,32 +83,46 @@ void readTotals(const DisplayState &state)
     benchmark::DoNotOptimize(state.wholeTotal());
 }
 
-void handleFrame(DisplayState &state, const std::string &text)
+// The channel's share: the frame's UTF-8 bytes and the JSON value they hold.
+struct DecodedFrame
 {
-    json::monotonic_resource resource;
-    json::value event = parseJson(text, &resource);
-    customerDisplayEvent(state, std::move(event.as_object()));
+    QByteArray utf8;
+    json::monotonic_resource memory;
+    json::value value;
+
+    explicit DecodedFrame(const QString &text)
+        : utf8(text.toUtf8())
+        , value(parseJson(std::string_view(utf8.constData(), std::size_t(utf8.size())), &memory))
+    {
+    }
+};
+
+void handleFrame(DisplayState &state, const QString &text)
+{
+    DecodedFrame frame(text);
+    customerDisplayEvent(state, std::move(frame.value.as_object()));
     readTotals(state);
 }
 
 void BM_ordersUpdateFrame(benchmark::State &bench)
 {
-    const std::string &text = updateText();
+    const int lines = int(bench.range(0));
+    const QString &text = updateFrame(lines);
     Display display;
     handleFrame(display.state, text); // binds the store
     for (auto _ : bench)
         handleFrame(display.state, text);
-    if (display.state.cartLines().size() != 100u)
+    if (display.state.cartLines().size() != std::size_t(lines))
         bench.SkipWithError("the update was not applied");
-    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * text.size()));
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * updateText(lines).size()));
 }
-BENCHMARK(BM_ordersUpdateFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ordersUpdateFrame)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
 
 void BM_paymentStatusFrame(benchmark::State &bench)
 {
-    const std::string text = R"({"status":"Approved","message":"Thank you","type":"Card"})";
+    const QString text = QStringLiteral(R"({"status":"Approved","message":"Thank you","type":"Card"})");
     Display display;
-    handleFrame(display.state, updateText());
+    handleFrame(display.state, updateFrame(100));
     for (auto _ : bench)
         handleFrame(display.state, text);
     if (!display.state.fields().showPaymentScreen)
@@ -93,30 +132,42 @@ BENCHMARK(BM_paymentStatusFrame)->Unit(benchmark::kMicrosecond);
 
 // The parts of an orders update, to see where its time goes.
 
+// The frame from the socket's text to the JSON value the event sink gets.
+void BM_parts_decode(benchmark::State &bench)
+{
+    const QString &text = updateFrame(int(bench.range(0)));
+    for (auto _ : bench) {
+        DecodedFrame frame(text);
+        benchmark::DoNotOptimize(frame.value);
+    }
+}
+BENCHMARK(BM_parts_decode)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
+
 void BM_parts_parse(benchmark::State &bench)
 {
-    const std::string &text = updateText();
+    const std::string &text = updateText(int(bench.range(0)));
     for (auto _ : bench) {
         json::monotonic_resource resource;
         benchmark::DoNotOptimize(parseJson(text, &resource));
     }
 }
-BENCHMARK(BM_parts_parse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_parts_parse)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
 
-// Classifying a parsed event: reading its 100 lines and its amounts into the typed action.
+// Classifying a parsed event: reading its lines and its amounts into the typed action.
 void BM_parts_classify(benchmark::State &bench)
 {
-    const json::value event = parseJson(updateText());
+    const json::value event = parseJson(updateText(int(bench.range(0))));
     for (auto _ : bench)
         benchmark::DoNotOptimize(classifyEvent(event.as_object()));
 }
-BENCHMARK(BM_parts_classify)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_parts_classify)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
 
-// Applying a classified update: the reducer (combos, promotions, the cart stored) and the one
-// rebuild request. The action is copied outside the timed region on every iteration.
+// Applying a classified update: the reducer (combos, promotions, the old cart let go, the new
+// one stored) and the one rebuild request. The action is copied outside the timed region on
+// every iteration.
 void BM_parts_dispatch(benchmark::State &bench)
 {
-    const DisplayAction classified = classifyEvent(parseJson(updateText()).as_object());
+    const DisplayAction classified = classifyEvent(parseJson(updateText(int(bench.range(0)))).as_object());
     Display display;
     display.state.dispatch(DisplayAction(classified));
     for (auto _ : bench) {
@@ -126,18 +177,18 @@ void BM_parts_dispatch(benchmark::State &bench)
         display.state.dispatch(std::move(action));
     }
 }
-BENCHMARK(BM_parts_dispatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_parts_dispatch)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
 
 void BM_parts_totals(benchmark::State &bench)
 {
     Display display;
-    handleFrame(display.state, updateText());
+    handleFrame(display.state, updateFrame(int(bench.range(0))));
     for (auto _ : bench) {
         display.state.update([](DisplayChange &change) { change.markTotalsDirty(); });
         readTotals(display.state);
     }
 }
-BENCHMARK(BM_parts_totals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_parts_totals)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
 
 // Hostile sizes. A font event with `n` distinct keys: the table keeps the role keys and a few
 // others, so the time grows with the event's size only.
@@ -152,7 +203,7 @@ std::string fontEventText(int keys)
 
 void BM_hostileFontEvent(benchmark::State &bench)
 {
-    const std::string text = fontEventText(int(bench.range(0)));
+    const QString text = QString::fromStdString(fontEventText(int(bench.range(0))));
     for (auto _ : bench) {
         Display display;
         handleFrame(display.state, text);
@@ -174,10 +225,11 @@ void BM_distinctPromotions(benchmark::State &bench)
         text += (i ? "," : "") + line + R"(,"promoId":"P)" + n + R"(","promo_name":"Promotion )" + n + "\"}";
     }
     text += "]}";
+    const QString frame = QString::fromStdString(text);
     for (auto _ : bench) {
         Display display;
         try {
-            handleFrame(display.state, text);
+            handleFrame(display.state, frame);
             bench.SkipWithError("the update was not refused");
             return;
         } catch (const std::exception &) {
@@ -200,7 +252,7 @@ void BM_startAfterFontEvent(benchmark::State &bench)
             StillScheduler scheduler;
             DisplayState state(DisplayState::Services{&store, nullptr, &images, nullptr, &scheduler});
             state.initState();
-            handleFrame(state, fontEventText(int(bench.range(0))));
+            handleFrame(state, QString::fromStdString(fontEventText(int(bench.range(0)))));
         }
         store.flushNow();
     }
@@ -221,6 +273,7 @@ BENCHMARK(BM_startAfterFontEvent)->Arg(0)->Arg(100'000)->Unit(benchmark::kMicros
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    returnLargeBlocksToTheSystem(); // as the display does: large blocks come fresh from the system
     // "writing terminal id" from the first update of each benchmark would clutter the table.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     benchmark::Initialize(&argc, argv);
