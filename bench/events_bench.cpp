@@ -7,6 +7,7 @@
 #include "base/heaptuning.h"
 #include "base/jsonparse.h"
 
+#include "link/framedecoder.h"
 #include "state/displaystate.h"
 #include "state/customerdisplayevent.h"
 #include "base/settingsstore.h"
@@ -83,25 +84,18 @@ void readTotals(const DisplayState &state)
     benchmark::DoNotOptimize(state.wholeTotal());
 }
 
-// The channel's share: the frame's UTF-8 bytes and the JSON value they hold.
-struct DecodedFrame
+// The frame decoded as the channel decodes it, with memory kept from one frame to the next.
+void handleFrame(DisplayState &state, FrameDecoder &frames, const QString &text)
 {
-    QByteArray utf8;
-    json::monotonic_resource memory;
-    json::value value;
-
-    explicit DecodedFrame(const QString &text)
-        : utf8(text.toUtf8())
-        , value(parseJson(std::string_view(utf8.constData(), std::size_t(utf8.size())), &memory))
-    {
-    }
-};
+    customerDisplayEvent(state, frames.decode(text));
+    frames.release();
+    readTotals(state);
+}
 
 void handleFrame(DisplayState &state, const QString &text)
 {
-    DecodedFrame frame(text);
-    customerDisplayEvent(state, std::move(frame.value.as_object()));
-    readTotals(state);
+    FrameDecoder frames;
+    handleFrame(state, frames, text);
 }
 
 void BM_ordersUpdateFrame(benchmark::State &bench)
@@ -109,9 +103,10 @@ void BM_ordersUpdateFrame(benchmark::State &bench)
     const int lines = int(bench.range(0));
     const QString &text = updateFrame(lines);
     Display display;
-    handleFrame(display.state, text); // binds the store
+    FrameDecoder frames;
+    handleFrame(display.state, frames, text); // binds the store
     for (auto _ : bench)
-        handleFrame(display.state, text);
+        handleFrame(display.state, frames, text);
     if (display.state.cartLines().size() != std::size_t(lines))
         bench.SkipWithError("the update was not applied");
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * updateText(lines).size()));
@@ -122,9 +117,10 @@ void BM_paymentStatusFrame(benchmark::State &bench)
 {
     const QString text = QStringLiteral(R"({"status":"Approved","message":"Thank you","type":"Card"})");
     Display display;
-    handleFrame(display.state, updateFrame(100));
+    FrameDecoder frames;
+    handleFrame(display.state, frames, updateFrame(100));
     for (auto _ : bench)
-        handleFrame(display.state, text);
+        handleFrame(display.state, frames, text);
     if (!display.state.fields().showPaymentScreen)
         bench.SkipWithError("the status was not applied");
 }
@@ -136,9 +132,10 @@ BENCHMARK(BM_paymentStatusFrame)->Unit(benchmark::kMicrosecond);
 void BM_parts_decode(benchmark::State &bench)
 {
     const QString &text = updateFrame(int(bench.range(0)));
+    FrameDecoder frames;
     for (auto _ : bench) {
-        DecodedFrame frame(text);
-        benchmark::DoNotOptimize(frame.value);
+        benchmark::DoNotOptimize(frames.decode(text));
+        frames.release();
     }
 }
 BENCHMARK(BM_parts_decode)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);

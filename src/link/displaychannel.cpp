@@ -1,11 +1,9 @@
 #include "link/displaychannel.h"
 
-#include "base/jsonparse.h"
-
-#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <QDebug>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -82,18 +80,25 @@ void DisplayChannel::onState(RelayClient::State state)
 
 void DisplayChannel::onText(const QString &text)
 {
+    if (m_handlingFrame) {
+        // An event loop run inside a sink: the frame still being handled keeps its memory.
+        FrameDecoder own;
+        handleFrame(own, text);
+        return;
+    }
+    m_handlingFrame = true;
+    const QPointer<DisplayChannel> alive(this);
+    handleFrame(m_frames, text);
+    if (alive) {
+        m_frames.release();
+        m_handlingFrame = false;
+    }
+}
+
+void DisplayChannel::handleFrame(FrameDecoder &frames, const QString &text)
+{
     try {
-        const QByteArray utf8 = text.toUtf8();
-        std::error_code error;
-        // One buffer per frame: the records copy what they keep, so it can go with the frame.
-        json::monotonic_resource frameMemory;
-        json::value value =
-            parseJson(std::string_view(utf8.constData(), std::size_t(utf8.size())), error, &frameMemory);
-        if (error)
-            throw std::runtime_error("frame is not JSON: " + error.message());
-        if (!value.is_object())
-            throw std::runtime_error("frame is not a JSON object but " + std::string(json::to_string(value.kind())));
-        json::object &object = value.get_object();
+        json::object &object = frames.decode(text);
         if (const json::value *event = object.if_contains("event")) {
             // Protocol traffic: only the relay's ping asks for an answer.
             if (event->is_string() && event->get_string() == "pusher:ping")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/clientmessageevent.h"
+#include "link/framedecoder.h"
 #include "link/relayclient.h"
 
 #include <boost/json/object.hpp>
@@ -42,10 +43,13 @@ private:
     void onState(RelayClient::State state);
     // A frame that cannot be handled costs one log line and is dropped; the connection stays.
     void onText(const QString &text);
+    void handleFrame(FrameDecoder &frames, const QString &text);
     void onBinary(const QByteArray &bytes);
 
     std::string m_channelName;
     EventSink m_events;
     StatusSink m_status;
     RelayClient *m_socket;
+    FrameDecoder m_frames;
+    bool m_handlingFrame = false;
 };
