@@ -137,6 +137,9 @@ void BM_parts_decode(benchmark::State &bench)
         benchmark::DoNotOptimize(frames.decode(text));
         frames.release();
     }
+    // What the channel holds on to between frames of this size (the text block is only
+    // resident as far as a frame writes it).
+    bench.counters["kept_MiB"] = double(frames.keptBytes()) / (1 << 20);
 }
 BENCHMARK(BM_parts_decode)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
 
