@@ -15,6 +15,7 @@
 #include "base/heaptuning.h"
 #include "state/displaystate.h"
 #include "app/displaywiring.h"
+#include "link/displaychannel.h"
 #include "link/pairing.h"
 #include "screens/fonts.h"
 #include "screens/screenmodel.h"
@@ -106,14 +107,19 @@ public:
         screen = OffscreenScreen::create(QString(), &error);
         if (!screen)
             return error;
-        heapTrim = std::make_unique<QuietHeapTrim>(screen->scheduler()); // as in the display
         link = std::make_unique<LinkService>(displayPorts(screen->state()), relayThread.relay->appUrl(), screen->scheduler());
         screen->lifecycle().link = link.get();
         if (!screen->show(kWindow, &error))
             return error;
         screen->start();
-        QObject::connect(&screen->state(), &DisplayState::rebuildRequested, &screen->state(),
-                         [trim = heapTrim.get()] { trim->activity(); });
+        // As in the display: once it is quiet, the link's kept memory and the heap go back.
+        heapTrim = std::make_unique<QuietHeapTrim>(screen->scheduler(), QuietHeapTrim::kQuiet, [link = link.get()] {
+            if (DisplayChannel *channel = link->channel())
+                channel->giveBackKeptMemory();
+            giveFreeHeapBack();
+        });
+        trimWhenQuiet = QObject::connect(&screen->state(), &DisplayState::rebuildRequested, &screen->state(),
+                                         [trim = heapTrim.get()] { trim->activity(); });
         if (!runUntil([&] { return relayThread.relay->subscriberCount(QString::fromLatin1(kCode)) == 1
                                  && screen->state().fields().connectionStatus == "connected"; }))
             return QStringLiteral("the display did not subscribe");
@@ -127,6 +133,7 @@ public:
     }
     ~LiveDisplay()
     {
+        QObject::disconnect(trimWhenQuiet);
         if (link)
             link->closeSocket();
         // The screen outlives the link: when it is disposed it must not reach a link that is gone.
@@ -168,6 +175,7 @@ public:
     std::unique_ptr<OffscreenScreen> screen;
     std::unique_ptr<LinkService> link;
     std::unique_ptr<QuietHeapTrim> heapTrim;
+    QMetaObject::Connection trimWhenQuiet;
     Clock::time_point sent{};
     bool applied = false;
     Clock::time_point appliedAt{};

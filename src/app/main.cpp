@@ -12,6 +12,7 @@
 #include "images/imagecatalogloader.h"
 #include "images/mediacache.h"
 #include "link/backendsettings.h"
+#include "link/displaychannel.h"
 #include "link/pairing.h"
 #include "screens/dialogstack.h"
 #include "screens/fonts.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QScopeGuard>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -85,11 +87,20 @@ int main(int argc, char *argv[])
     DialogStack dialogs(&clipboard);
     DisplayState state({&settings, &dialogs, &images, &lifecycle, &scheduler});
     images.setState(state);
-    QuietHeapTrim heapTrim(scheduler);
-    QObject::connect(&state, &DisplayState::rebuildRequested, &state, [&heapTrim] { heapTrim.activity(); });
     // Declared after the state, so it is destroyed first.
     LinkService link(displayPorts(state), backend.relayUrl(), scheduler);
     lifecycle.link = &link;
+    // Once the display is quiet, the memory kept for the next big cart and the heap's free pages
+    // go back to the system.
+    QuietHeapTrim heapTrim(scheduler, QuietHeapTrim::kQuiet, [&link] {
+        if (DisplayChannel *channel = link.channel())
+            channel->giveBackKeptMemory();
+        giveFreeHeapBack();
+    });
+    const QMetaObject::Connection trimWhenQuiet =
+        QObject::connect(&state, &DisplayState::rebuildRequested, &state, [&heapTrim] { heapTrim.activity(); });
+    // The link and the state outlive the trim and may still change on the way out.
+    const auto endTrim = qScopeGuard([&trimWhenQuiet] { QObject::disconnect(trimWhenQuiet); });
 
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &state,
                      &DisplayState::didChangeAppLifecycleState);

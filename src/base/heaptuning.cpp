@@ -13,9 +13,13 @@
 void returnLargeBlocksToTheSystem()
 {
 #if defined(__GLIBC__)
-    // A fixed threshold turns the adjustment off; 1 MiB is well below a picture or a page's
-    // texture and well above the blocks that come and go with every update.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // A fixed threshold turns the adjustment off. 3 MiB is below a decoded full-screen page from
+    // 1024×768 up, and above most blocks of a big cart, which then come from the heap.
+    mallopt(M_MMAP_THRESHOLD, 3 * 1024 * 1024);
+    // The top of the heap is kept up to 16 MiB rather than given back after every update: a
+    // stream of big carts reuses it instead of faulting fresh pages in each time (on a virtual
+    // machine a fault can cost tens of microseconds). QuietHeapTrim gives it back once quiet.
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 #endif
 }
 

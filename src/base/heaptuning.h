@@ -9,7 +9,8 @@
 // Makes the allocator hand every large block (a decoded picture, a texture) straight back to the
 // system when it is freed. By default glibc raises its threshold for such blocks to the size of
 // the last one freed, after which decoded pictures come from the heap, and a display that turns
-// full-screen pictures all day keeps a growing heap it never returns. Call once, at start.
+// full-screen pictures all day keeps a growing heap it never returns. Also keeps the top of the
+// heap between updates (see QuietHeapTrim for when it goes back). Call once, at start.
 void returnLargeBlocksToTheSystem();
 
 // This process's resident memory in MB, from /proc; -1 where that cannot be read.

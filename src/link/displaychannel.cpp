@@ -114,6 +114,12 @@ void DisplayChannel::handleFrame(FrameDecoder &frames, const QString &text)
     }
 }
 
+void DisplayChannel::giveBackKeptMemory()
+{
+    if (!m_handlingFrame)
+        m_frames.giveBackKeptMemory();
+}
+
 void DisplayChannel::onBinary(const QByteArray &bytes)
 {
     logLine(QStringLiteral("binary frame of %1 bytes dropped: events come as text").arg(bytes.size()));

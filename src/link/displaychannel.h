@@ -38,6 +38,8 @@ public:
     void sendMessage(const ClientMessageEvent &event);
     // Closes the client for good.
     void close();
+    // Gives back the memory kept for the next big frame (while no frame is being handled).
+    void giveBackKeptMemory();
 
 private:
     void onState(RelayClient::State state);

@@ -60,16 +60,21 @@ std::string_view FrameDecoder::toUtf8(QStringView text)
     return {m_unusualText.constData(), std::size_t(m_unusualText.size())};
 }
 
+void FrameDecoder::giveBackKeptMemory()
+{
+    release();
+    m_textBlock.reset();
+    m_textBlockSize = 0;
+    m_valueBlock.reset();
+    m_valueBlockSize = 0;
+    m_longest = 0;
+}
+
 json::object &FrameDecoder::decode(QStringView text)
 {
     release();
-    if (text.size() < m_longest / 4) {
-        m_textBlock.reset();
-        m_textBlockSize = 0;
-        m_valueBlock.reset();
-        m_valueBlockSize = 0;
-        m_longest = 0;
-    }
+    if (text.size() < m_longest / 4)
+        giveBackKeptMemory();
     m_longest = std::max(m_longest, text.size());
 
     const std::string_view bytes = toUtf8(text);

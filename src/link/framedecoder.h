@@ -33,6 +33,8 @@ public:
     boost::json::object &decode(QStringView text);
     // Lets go of the last frame's value and of the memory it took beyond the kept blocks.
     void release();
+    // Lets go of the last frame's value and of every kept block (a quiet display keeps none).
+    void giveBackKeptMemory();
 
     // Bytes held for the next frame: the text block and the value block.
     std::size_t keptBytes() const { return m_textBlockSize + m_valueBlockSize; }

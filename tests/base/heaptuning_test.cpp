@@ -24,7 +24,7 @@ TEST(HeapTuningTest, aLargeBlockAfterAFreedLargerOneIsStillMapped)
     ASSERT_NE(picture, nullptr);
     std::free(picture);
     const std::size_t mappedBefore = mallinfo2().hblks;
-    void *next = std::malloc(2 << 20);
+    void *next = std::malloc(4 << 20);
     ASSERT_NE(next, nullptr);
     const std::size_t mappedAfter = mallinfo2().hblks;
     std::free(next);

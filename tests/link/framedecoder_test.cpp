@@ -98,6 +98,13 @@ TEST(FrameDecoder, KeepsMemoryForARunOfBigFramesAndGivesItBackAfterASmallOne)
     decoder.decode(QStringLiteral(R"({"clear":true})"));
     decoder.release();
     EXPECT_LT(decoder.keptBytes(), std::size_t(8 * 1024)) << "a cleared cart keeps no big blocks";
+
+    // A quiet display gives back all it keeps, and the next big frame reads as ever.
+    decoder.decode(cartFrame(500, "d"));
+    decoder.giveBackKeptMemory();
+    EXPECT_EQ(decoder.keptBytes(), 0u);
+    const boost::json::object &again = decoder.decode(cartFrame(500, "e"));
+    EXPECT_EQ(again.at("orders").as_array().size(), 500u);
 }
 
 TEST(FrameDecoder, KeepsNothingBeyondItsBound)
