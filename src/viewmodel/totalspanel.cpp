@@ -142,13 +142,4 @@ CartListEntry buildCartListEntry(const std::vector<TicketObject> &lines, std::si
     return {"order_" + std::to_string(index), buildLineTile(lines.at(index), header, context)};
 }
 
-std::vector<CartListEntry> buildCartList(const std::vector<TicketObject> &lines, const TextContext &context)
-{
-    std::vector<CartListEntry> entries;
-    entries.reserve(lines.size());
-    for (std::size_t index = 0; index < lines.size(); ++index)
-        entries.push_back(buildCartListEntry(lines, index, context));
-    return entries;
-}
-
 } // namespace viewmodel

@@ -123,6 +123,5 @@ struct CartListEntry
 
 // The entry of line `index` of `lines` (its combo header depends on the line before it).
 CartListEntry buildCartListEntry(const std::vector<TicketObject> &lines, std::size_t index, const TextContext &context);
-std::vector<CartListEntry> buildCartList(const std::vector<TicketObject> &lines, const TextContext &context);
 
 } // namespace viewmodel

@@ -476,7 +476,10 @@ TEST_F(LineTileTest, CartListWithComboHeader)
     applyComboBatchPrices(lines);
 
     overrides.set("comboPrice", 20);
-    const std::vector<CartListEntry> entries = buildCartList(lines, TextContext(800, 1280, overrides));
+    const TextContext context(800, 1280, overrides);
+    std::vector<CartListEntry> entries;
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        entries.push_back(buildCartListEntry(lines, index, context));
     ASSERT_EQ(entries.size(), 4u);
     std::vector<std::string> keys;
     for (const CartListEntry &entry : entries)
