@@ -15,7 +15,6 @@
 #include "base/heaptuning.h"
 #include "state/displaystate.h"
 #include "app/displaywiring.h"
-#include "link/displaychannel.h"
 #include "link/pairing.h"
 #include "screens/fonts.h"
 #include "screens/screenmodel.h"
@@ -113,11 +112,8 @@ public:
             return error;
         screen->start();
         // As in the display: once it is quiet, the link's kept memory and the heap go back.
-        heapTrim = std::make_unique<QuietHeapTrim>(screen->scheduler(), QuietHeapTrim::kQuiet, [link = link.get()] {
-            if (DisplayChannel *channel = link->channel())
-                channel->giveBackKeptMemory();
-            giveFreeHeapBack();
-        });
+        heapTrim = std::make_unique<QuietHeapTrim>(screen->scheduler(), QuietHeapTrim::kQuiet,
+                                                   [link = link.get()] { giveBackIdleMemory(*link); });
         trimWhenQuiet = QObject::connect(&screen->state(), &DisplayState::rebuildRequested, &screen->state(),
                                          [trim = heapTrim.get()] { trim->activity(); });
         if (!runUntil([&] { return relayThread.relay->subscriberCount(QString::fromLatin1(kCode)) == 1

@@ -1,6 +1,8 @@
 #include "app/displaywiring.h"
 
+#include "base/heaptuning.h"
 #include "base/settingsstore.h"
+#include "link/displaychannel.h"
 #include "state/customerdisplayevent.h"
 #include "state/displaystate.h"
 
@@ -21,4 +23,11 @@ PairingPorts displayPorts(DisplayState &state)
     ports.events = [&state](boost::json::object &&event) { customerDisplayEvent(state, event); };
     ports.status = [&state](const std::string &status) { state.setConnectionStatus(status); };
     return ports;
+}
+
+void giveBackIdleMemory(LinkService &link)
+{
+    if (DisplayChannel *channel = link.channel())
+        channel->giveBackKeptMemory();
+    giveFreeHeapBack();
 }

@@ -8,3 +8,7 @@ class DisplayState;
 // Events go through customerDisplayEvent, statuses and the settled pairing code through the
 // state's own methods, the stored code and store come from the state's settings store.
 PairingPorts displayPorts(DisplayState &state);
+
+// Gives back what a quiet display need not hold: the memory the channel keeps for the next big
+// frame and the heap's free pages (the task of the display's QuietHeapTrim).
+void giveBackIdleMemory(LinkService &link);

@@ -12,7 +12,6 @@
 #include "images/imagecatalogloader.h"
 #include "images/mediacache.h"
 #include "link/backendsettings.h"
-#include "link/displaychannel.h"
 #include "link/pairing.h"
 #include "screens/dialogstack.h"
 #include "screens/fonts.h"
@@ -92,11 +91,7 @@ int main(int argc, char *argv[])
     lifecycle.link = &link;
     // Once the display is quiet, the memory kept for the next big cart and the heap's free pages
     // go back to the system.
-    QuietHeapTrim heapTrim(scheduler, QuietHeapTrim::kQuiet, [&link] {
-        if (DisplayChannel *channel = link.channel())
-            channel->giveBackKeptMemory();
-        giveFreeHeapBack();
-    });
+    QuietHeapTrim heapTrim(scheduler, QuietHeapTrim::kQuiet, [&link] { giveBackIdleMemory(link); });
     const QMetaObject::Connection trimWhenQuiet =
         QObject::connect(&state, &DisplayState::rebuildRequested, &state, [&heapTrim] { heapTrim.activity(); });
     // The link and the state outlive the trim and may still change on the way out.
