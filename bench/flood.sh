@@ -78,26 +78,9 @@ ws_port=${BASH_REMATCH[1]} key=${BASH_REMATCH[2]} http_port=${BASH_REMATCH[3]}
 
 # The display, with a home folder of its own; its image back end is a loopback port nobody
 # listens on, so the catalog fetches every new store asks for fail at once and stay local.
-mkdir -p "$work/home"
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_DOCUMENTS_DIR \
-  HOME="$work/home" \
-  CUSTOMER_DISPLAY_RELAY_URL="ws://127.0.0.1:$ws_port" \
-  CUSTOMER_DISPLAY_RELAY_KEY="$key" \
-  CUSTOMER_DISPLAY_API_BASE="http://127.0.0.1:9" \
-  SECOND_DISPLAY_CODE=4242 \
-  "$display_bin" </dev/null >"$work/display.log" 2>&1 &
-display_pid=$!
-pids+=("$display_pid")
-subscribed=no
-for ((tries = 0; tries < 300; tries++)); do
-  kill -0 "$display_pid" 2>/dev/null || { tail -n 40 "$work/display.log" >&2; die "the display ended before it connected"; }
-  if "$sender_bin" --channel 4242 --relay "http://127.0.0.1:$http_port" '{"orders":[]}' 2>/dev/null | grep -q ': 1 subscriber'; then
-    subscribed=yes
-    break
-  fi
-  sleep 0.1
-done
-[ "$subscribed" = yes ] || die "the display did not subscribe within 30 s"
+start_display "$display_bin" "$ws_port" "http://127.0.0.1:9" "$key"
+await_subscribed "$sender_bin" "$http_port" '{"orders":[]}' ||
+  die "the display ended or did not subscribe within 30 s"
 sleep 2
 
 ticks=$(getconf CLK_TCK)

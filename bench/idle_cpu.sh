@@ -61,23 +61,13 @@ pids+=($!)
 await_line "$work/images.log" ' at (http://127\.0\.0\.1:[0-9]+)$' $! || { echo "idle_cpu: the image back end did not start" >&2; exit 1; }
 api=${BASH_REMATCH[1]}
 
-mkdir -p "$work/home"
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-  HOME="$work/home" \
-  CUSTOMER_DISPLAY_RELAY_URL="ws://127.0.0.1:$ws_port" \
-  CUSTOMER_DISPLAY_API_BASE="$api" \
-  SECOND_DISPLAY_CODE=4242 \
-  "$display_bin" </dev/null >"$work/display.log" 2>&1 &
-display_pid=$!
-pids+=("$display_pid")
+start_display "$display_bin" "$ws_port" "$api"
+await_subscribed "$sender_bin" "$http_port" '{"alert":null}' ||
+  { echo "idle_cpu: the display ended or did not subscribe within 30 s" >&2; exit 1; }
 
 send() {
   "$sender_bin" --channel 4242 --relay "http://127.0.0.1:$http_port" "$@" </dev/null
 }
-for ((tries = 0; tries < 100; tries++)); do
-  send '{"alert":null}' 2>/dev/null | grep -q ': 1 subscriber' && break
-  sleep 0.1
-done
 
 clock_ticks=$(getconf CLK_TCK)
 # User plus system time of the display so far, in clock ticks.

@@ -187,26 +187,9 @@ picture=$(grep -o '"images": *\[ *"[^"]*"' "$images_dir/catalog.json" | grep -o 
 } >"$work/round.jsonl"
 
 # The display, with a home folder of its own.
-mkdir -p "$work/home"
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-  HOME="$work/home" \
-  CUSTOMER_DISPLAY_RELAY_URL="ws://127.0.0.1:$ws_port" \
-  CUSTOMER_DISPLAY_RELAY_KEY="$key" \
-  CUSTOMER_DISPLAY_API_BASE="$api" \
-  SECOND_DISPLAY_CODE=4242 \
-  "$display_bin" </dev/null >"$work/display.log" 2>&1 &
-display_pid=$!
-pids+=("$display_pid")
-subscribed=no
-for ((tries = 0; tries < 300; tries++)); do
-  kill -0 "$display_pid" 2>/dev/null || { tail -n 40 "$work/display.log" >&2; die "the display ended before it connected"; }
-  if "$sender_bin" --channel 4242 --relay "http://127.0.0.1:$http_port" '{"orders":[]}' 2>/dev/null | grep -q ': 1 subscriber'; then
-    subscribed=yes
-    break
-  fi
-  sleep 0.1
-done
-[ "$subscribed" = yes ] || die "the display did not subscribe within 30 s"
+start_display "$display_bin" "$ws_port" "$api" "$key"
+await_subscribed "$sender_bin" "$http_port" '{"orders":[]}' ||
+  die "the display ended or did not subscribe within 30 s"
 "$sender_bin" --loop --script "$work/round.jsonl" --channel 4242 --relay "http://127.0.0.1:$http_port" \
   </dev/null >"$work/sender.log" 2>&1 &
 sender_pid=$!
