@@ -10,6 +10,7 @@
 #include "desktop/windowcontroller.h"
 #include "images/customer.h"
 #include "images/imagecatalogloader.h"
+#include "images/picturepool.h"
 #include "images/mediacache.h"
 #include "link/backendsettings.h"
 #include "link/pairing.h"
@@ -89,9 +90,12 @@ int main(int argc, char *argv[])
     // Declared after the state, so it is destroyed first.
     LinkService link(displayPorts(state), backend.relayUrl(), scheduler);
     lifecycle.link = &link;
-    // Once the display is quiet, the memory kept for the next big cart and the heap's free pages
-    // go back to the system.
-    QuietHeapTrim heapTrim(scheduler, QuietHeapTrim::kQuiet, [&link] { giveBackIdleMemory(link); });
+    // Once the display is quiet, the decoded pictures no page shows any more, the memory kept for
+    // the next big cart and the heap's free pages go back to the system.
+    QuietHeapTrim heapTrim(scheduler, QuietHeapTrim::kQuiet, [&link] {
+        sharedPicturePool().releaseUnused();
+        giveBackIdleMemory(link);
+    });
     const QMetaObject::Connection trimWhenQuiet =
         QObject::connect(&state, &DisplayState::rebuildRequested, &state, [&heapTrim] { heapTrim.activity(); });
     // The link and the state outlive the trim and may still change on the way out.

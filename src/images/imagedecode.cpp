@@ -1,7 +1,10 @@
 #include "images/imagedecode.h"
 
+#include "images/picturepool.h"
+
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 
 #include <mutex>
 
@@ -57,7 +60,37 @@ QImage decodeFirstFrame(const QByteArray &bytes)
     return image;
 }
 
-QImage decodeScaled(const QByteArray &bytes, QSize size, bool fit)
+namespace {
+
+// `image` scaled to `target`. Down to half the size, a bilinear draw is much cheaper than Qt's
+// area averaging and looks the same; further down, or up, Qt scales it.
+QImage scaledTo(QImage image, QSize target, PicturePool *pool)
+{
+    const QImage::Format format = image.format();
+    const bool drawable = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    const bool modest = target.width() <= image.width() && target.height() <= image.height()
+        && 2 * target.width() >= image.width() && 2 * target.height() >= image.height();
+    if (!drawable || !modest)
+        return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage scaled = pool ? pool->take(target, format) : QImage();
+    if (scaled.isNull())
+        scaled = QImage(target, format);
+    if (scaled.isNull())
+        return {};
+    QPainter painter(&scaled);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(), target), image);
+    painter.end();
+    // The decoded picture is free again as soon as this returns.
+    if (pool)
+        pool->lend(image);
+    return scaled;
+}
+
+} // namespace
+
+QImage decodeScaled(const QByteArray &bytes, QSize size, bool fit, PicturePool *pool)
 {
     BoundedReader bounded(bytes);
     if (!bounded.open)
@@ -81,14 +114,27 @@ QImage decodeScaled(const QByteArray &bytes, QSize size, bool fit)
         reader.setClipRect(QRect(QPoint((own.width() - source.width()) / 2, (own.height() - source.height()) / 2), source));
         target = size;
     }
-    // Decoding straight to the smaller size is much cheaper for JPEG; never scale up here.
-    if (target.width() < source.width())
-        reader.setScaledSize(target);
-    QImage image;
+    // JPEG decodes at a half, a quarter or an eighth of the size for much less than the whole
+    // picture: ask for the smallest of those that still covers the target.
+    QSize decoded = source;
+    if (reader.format() == "jpeg") {
+        for (int step = 0; step < 3; ++step) {
+            const QSize half(decoded.width() / 2, decoded.height() / 2);
+            if (half.width() < target.width() || half.height() < target.height())
+                break;
+            decoded = half;
+        }
+        if (decoded != source)
+            reader.setScaledSize(decoded);
+    }
+    // The readers write into a picture of the right size and format instead of allocating one.
+    QImage image = pool ? pool->take(decoded, reader.imageFormat()) : QImage();
     if (!reader.read(&image) || image.isNull())
         return {};
     if (image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = scaledTo(std::move(image), target, pool);
+    if (pool)
+        pool->lend(image);
     return image;
 }
 

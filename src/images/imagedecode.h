@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QSize>
 
+class PicturePool;
+
 namespace imagedecode {
 
 // Pictures with more pixels than this are refused before any pixel is decoded.
@@ -22,8 +24,9 @@ QImage decodeFirstFrame(const QByteArray &bytes);
 
 // The first frame scaled to cover `size` (cropping what overflows, centred) or, with `fit`, to
 // fit inside it (never enlarged then); decoded at a reduced size where the format allows. A size that is not valid
-// keeps the picture's own size.
-QImage decodeScaled(const QByteArray &bytes, QSize size, bool fit);
+// keeps the picture's own size. With a `pool`, the picture is decoded into memory the pool has
+// free, and lent to it.
+QImage decodeScaled(const QByteArray &bytes, QSize size, bool fit, PicturePool *pool = nullptr);
 
 } // namespace imagedecode
 

@@ -4,6 +4,7 @@
 
 #include "images/imagedecode.h"
 #include "images/mediacache.h"
+#include "images/picturepool.h"
 
 #include <QFile>
 #include <QQuickTextureFactory>
@@ -32,8 +33,11 @@ public:
         if (m_file.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > imagedecode::kMaxFileBytes)
             return emit done({}, QStringLiteral("not in the media cache"));
         const bool bounded = !m_size.isValid() || m_size.isEmpty();
-        QImage image = imagedecode::decodeScaled(file.readAll(), bounded ? kDefaultBound : m_size, m_fit || bounded);
-        if (!image.isNull() && m_radius > 0)
+        // Pages with corners are drawn anew, so only square ones decode into the pool's memory.
+        const bool square = m_radius <= 0;
+        QImage image = imagedecode::decodeScaled(file.readAll(), bounded ? kDefaultBound : m_size, m_fit || bounded,
+                                                 square ? &sharedPicturePool() : nullptr);
+        if (!image.isNull() && !square)
             image = roundedCover(image, image.size(), m_radius);
         emit done(image, image.isNull() ? QStringLiteral("the cached picture does not decode") : QString());
     }
