@@ -1,10 +1,13 @@
 // Image bytes as a download or a cached file brings them: the media cache's validator
 // (isCustomerDisplayImageBytesValid) decodes the first frame within the pixel and allocation limits, and a picture it accepts is decoded
-// again as the screens do, scaled to cover and to fit a small box.
+// again as the screens do, scaled to cover and to fit a small box, and to cover a box a little
+// smaller than itself in memory from a pool that every input shares.
 #include "fuzzsupport.h"
 
 #include "images/imagedecode.h"
+#include "images/picturepool.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     const QImage fit = imagedecode::decodeScaled(bytes, box, true);
     if (!fit.isNull() && (fit.width() > box.width() || fit.height() > box.height()))
+        std::abort();
+
+    static PicturePool pool(6);
+    const QSize near(std::max(1, image.width() * 3 / 5), std::max(1, image.height() * 3 / 5));
+    const QImage pooled = imagedecode::decodeScaled(bytes, near, false, &pool);
+    if (!pooled.isNull() && pooled.size() != near)
         std::abort();
     return 0;
 }
