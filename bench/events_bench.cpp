@@ -273,7 +273,7 @@ BENCHMARK(BM_startAfterFontEvent)->Arg(0)->Arg(100'000)->Unit(benchmark::kMicros
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    returnLargeBlocksToTheSystem(); // as the display does: large blocks come fresh from the system
+    returnLargeBlocksToTheSystem(); // the display's heap settings
     // "writing terminal id" from the first update of each benchmark would clutter the table.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     benchmark::Initialize(&argc, argv);
