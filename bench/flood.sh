@@ -78,7 +78,8 @@ ws_port=${BASH_REMATCH[1]} key=${BASH_REMATCH[2]} http_port=${BASH_REMATCH[3]}
 
 # The display, with a home folder of its own; its image back end is a loopback port nobody
 # listens on, so the catalog fetches every new store asks for fail at once and stay local.
-start_display "$display_bin" "$ws_port" "http://127.0.0.1:9" "$key"
+# It reports its frames, rebuilds and longest UI-thread stall every second.
+CUSTOMER_DISPLAY_UI_REPORT=1 start_display "$display_bin" "$ws_port" "http://127.0.0.1:9" "$key"
 await_subscribed "$sender_bin" "$http_port" '{"orders":[]}' ||
   die "the display ended or did not subscribe within 30 s"
 sleep 2
@@ -95,6 +96,7 @@ rss_peak=$rss_start
 ticks_start=$(cpu_ticks)
 relay_ticks_start=$(cpu_ticks "$relay_pid")
 time_start=$EPOCHREALTIME
+log_start=$(wc -l <"$work/display.log")
 node bench/flood_publish.mjs "$http_port" 4242 "$seconds" "$rate" "$connections" "$lines" \
   </dev/null >"$work/publisher.out" 2>"$work/publisher.err" &
 publisher_pid=$!
@@ -109,6 +111,7 @@ wait "$publisher_pid" || { cat "$work/publisher.err" >&2; die "the publisher fai
 ticks_flood=$(cpu_ticks)
 relay_ticks_flood=$(cpu_ticks "$relay_pid")
 time_flood=$EPOCHREALTIME
+log_flood=$(wc -l <"$work/display.log")
 figures=$(tail -n 1 "$work/publisher.out")
 field() { node -e 'console.log(JSON.parse(process.argv[1])[process.argv[2]])' "$figures" "$1"; }
 final_store=$(field finalStore)
@@ -169,6 +172,15 @@ say "relay: $published events published to the display's channel with it subscri
 grep 'dropping .* fell behind' "$work/relay.log" | sed 's/^/  /' || true
 say "carts applied by the display: $applied of $(field carts) sent" \
   "($inversions applied after a later one)"
+# The display's seconds during the flood: frames drawn, screen rebuilds, longest UI stall.
+sed -n "$((log_start + 1)),${log_flood}p" "$work/display.log" |
+  sed -n 's/^ui: 1\.0 s: \([0-9]*\) frames, \([0-9]*\) screen rebuilds, .* \([0-9.]*\) ms$/\1 \2 \3/p' >"$work/ui"
+read -r ui_seconds frames rebuilds worst_ratio stall < <(awk '
+  { n++; f += $1; r += $2; if ($1 > 0 && $2 / $1 > worst) worst = $2 / $1; if ($3 > s) s = $3 }
+  END { printf "%d %d %d %.1f %.1f\n", n, f, r, worst, s }' "$work/ui")
+say "screen during the flood ($ui_seconds s reported): $frames frames, $rebuilds rebuilds" \
+  "($(awk -v f="$frames" -v r="$rebuilds" 'BEGIN { printf "%.2f", f ? r / f : 0 }') per frame, at most $worst_ratio in one second);" \
+  "longest UI-thread stall $stall ms (the gap of a 4 ms heartbeat)"
 say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
 if [ -n "$caught_up" ]; then
   say "last state: shown and stored as sent (store and fonts), $caught_up s after the flood ended" \

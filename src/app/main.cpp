@@ -17,6 +17,7 @@
 #include "screens/dialogstack.h"
 #include "screens/fonts.h"
 #include "screens/screenui.h"
+#include "screens/uiloadreport.h"
 #include "state/displaystate.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(CustomerDisplayPlugin)
 
@@ -127,6 +129,14 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty()) {
         std::fprintf(stderr, "customer-display: the main screen failed to load\n");
         return 3;
+    }
+
+    // Frames, rebuilds and the UI thread's longest busy stretch, for the flood and soak scripts.
+    std::unique_ptr<UiLoadReport> uiReport;
+    if (const int periodMs = uiReportPeriodMs(qEnvironmentVariable("CUSTOMER_DISPLAY_UI_REPORT")); periodMs > 0) {
+        uiReport = std::make_unique<UiLoadReport>(screens.model(), scheduler, periodMs,
+                                                  [](const QString &line) { qInfo().noquote() << line; });
+        uiReport->watch(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
     }
 
     state.initState();

@@ -1,4 +1,5 @@
 #include "screens/screenmodel.h"
+#include "screens/uiloadreport.h"
 
 #include "support/rununtil.h"
 #include "support/screenfixture.h"
@@ -11,7 +12,10 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QEventLoop>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -347,3 +351,43 @@ TEST_F(MainScreenQmlTest, pixelsShowTheBannerRedAndTheCardShadow)
 }
 
 } // namespace
+
+// The load report counts what the screen did in each period: the frames drawn, the rebuilds, and
+// the longest the UI thread was held up. A quiet period reports nothing.
+TEST_F(MainScreenQmlTest, theLoadReportCountsFramesRebuildsAndTheLongestHeartbeatGap)
+{
+    QStringList lines;
+    UiLoadReport report(ui->model(), scheduler, 1000, [&lines](const QString &line) { lines.append(line); });
+    report.watch(window);
+
+    event(kThreeLines);
+    // The event loop as the display runs it: waiting for events between stretches of work.
+    QEventLoop loop;
+    QTimer::singleShot(0, window, [] { QThread::msleep(60); });
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    const UiLoadReport::Figures figures = report.figures();
+    EXPECT_GE(figures.frames, 1);
+    EXPECT_GE(figures.rebuilds, 1);
+    EXPECT_GE(figures.longestGapMs, 60);
+
+    scheduler.advance(1000);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.front(), UiLoadReport::line(figures, 1000)) << qPrintable(lines.front());
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("ui: 1.0 s: "))) << qPrintable(lines.front());
+    EXPECT_EQ(report.figures().frames, 0) << "each period counts from nought";
+
+    scheduler.advance(1000);
+    EXPECT_EQ(lines.size(), 1) << "nothing drawn, nothing to report";
+}
+
+TEST(UiLoadReportSetting, isANumberOfSecondsOrNothing)
+{
+    const struct
+    {
+        const char *setting;
+        int periodMs;
+    } cases[] = {{"", 0}, {"1", 1000}, {"10", 10000}, {"3600", 3600000}, {"0", 0}, {"3601", 0}, {"-5", 0}, {"ten", 0}, {"1.5", 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(uiReportPeriodMs(QString::fromLatin1(c.setting)), c.periodMs) << c.setting;
+}
