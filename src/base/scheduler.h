@@ -4,15 +4,27 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 // Time: the wall clock and one-shot timers.
 class Scheduler
 {
 public:
+    // A wait started with wait(): letting it go calls it off.
+    class Wait
+    {
+    public:
+        virtual ~Wait() = default;
+    };
+
     virtual ~Scheduler() = default;
     virtual qint64 nowMs() const = 0;
     // Runs `task` once after `ms` on the event loop.
     virtual void singleShot(int ms, std::function<void()> task) = 0;
+    // Runs `task` once after `ms` unless the wait returned has gone by then. Here the task is
+    // only skipped, and its timer runs out as started; a scheduler whose timers can be dropped
+    // drops it, so that waits called off by the thousand hold nothing.
+    virtual std::unique_ptr<Wait> wait(int ms, std::function<void()> task);
 };
 
 // Real time on the Qt event loop.
@@ -21,4 +33,5 @@ class QtScheduler : public Scheduler
 public:
     qint64 nowMs() const override;
     void singleShot(int ms, std::function<void()> task) override;
+    std::unique_ptr<Wait> wait(int ms, std::function<void()> task) override;
 };

@@ -8,7 +8,7 @@ PendingTimer::PendingTimer(Scheduler &scheduler, std::chrono::milliseconds delay
     : m_armed(std::make_shared<bool>(true))
 {
     const auto ms = std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<int>::max());
-    scheduler.singleShot(int(ms), [armed = m_armed, task = std::move(task)] {
+    m_wait = scheduler.wait(int(ms), [armed = m_armed, task = std::move(task)] {
         if (!*armed)
             return;
         *armed = false;
@@ -21,6 +21,7 @@ PendingTimer &PendingTimer::operator=(PendingTimer &&other) noexcept
     if (this != &other) {
         cancel();
         m_armed = std::move(other.m_armed);
+        m_wait = std::move(other.m_wait);
     }
     return *this;
 }
@@ -35,4 +36,5 @@ void PendingTimer::cancel()
     if (m_armed)
         *m_armed = false;
     m_armed.reset();
+    m_wait.reset();
 }

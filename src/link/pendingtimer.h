@@ -26,4 +26,6 @@ public:
 private:
     // Shared with the scheduled task, which may outlive this handle inside the scheduler.
     std::shared_ptr<bool> m_armed;
+    // Gone when the timer is called off: the scheduler drops the wait where it can.
+    std::unique_ptr<Scheduler::Wait> m_wait;
 };
