@@ -26,8 +26,12 @@ DisplayChannel::DisplayChannel(std::string channelName, EventSink events, Status
     , m_channelName(std::move(channelName))
     , m_events(std::move(events))
     , m_status(std::move(status))
+    , m_scheduler(scheduler)
     , m_socket(new RelayClient(relayUrl, scheduler, options, this))
 {
+    m_drainTimer.setSingleShot(true);
+    m_drainTimer.setInterval(0);
+    connect(&m_drainTimer, &QTimer::timeout, this, &DisplayChannel::drain);
     m_socket->addStateListener([this](RelayClient::State s) { onState(s); });
     connect(m_socket, &RelayClient::textReceived, this, &DisplayChannel::onText);
     connect(m_socket, &RelayClient::binaryReceived, this, &DisplayChannel::onBinary);
@@ -79,6 +83,77 @@ void DisplayChannel::onState(RelayClient::State state)
 }
 
 void DisplayChannel::onText(const QString &text)
+{
+    if (!m_waiting.empty() || shareSpent()) {
+        if (m_waitingChars + text.size() <= kMaxWaitingChars) {
+            m_waiting.push_back(text);
+            m_waitingChars += text.size();
+            postDrain();
+            return;
+        }
+        // Falling that far behind, the frames are handled as they come, the waiting ones first.
+        drainAll();
+    }
+    startShare();
+    take(text);
+}
+
+bool DisplayChannel::shareSpent() const
+{
+    return m_shareStartedMs >= 0 && m_scheduler.nowMs() - m_shareStartedMs >= kShareMs;
+}
+
+void DisplayChannel::startShare()
+{
+    if (m_shareStartedMs >= 0)
+        return;
+    m_shareStartedMs = m_scheduler.nowMs();
+    if (m_shareEndPosted)
+        return;
+    // The share ends with this turn: the next one starts a new share.
+    m_shareEndPosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_shareEndPosted = false;
+        m_shareStartedMs = -1;
+    }, Qt::QueuedConnection);
+}
+
+void DisplayChannel::postDrain()
+{
+    // A timer, not a posted call: the event loop runs timers only once nothing else is ready, so
+    // the screen's own timers (the next frame) come first, and a stream of posted calls could
+    // keep them waiting for seconds.
+    if (!m_drainTimer.isActive())
+        m_drainTimer.start();
+}
+
+void DisplayChannel::drain()
+{
+    m_shareStartedMs = -1;
+    startShare();
+    const QPointer<DisplayChannel> alive(this);
+    while (alive && !m_waiting.empty() && !shareSpent()) {
+        const QString text = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_waitingChars -= text.size();
+        take(text);
+    }
+    if (alive && !m_waiting.empty())
+        postDrain();
+}
+
+void DisplayChannel::drainAll()
+{
+    const QPointer<DisplayChannel> alive(this);
+    while (alive && !m_waiting.empty()) {
+        const QString text = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_waitingChars -= text.size();
+        take(text);
+    }
+}
+
+void DisplayChannel::take(const QString &text)
 {
     if (m_handlingFrame) {
         // An event loop run inside a sink: the frame still being handled keeps its memory.

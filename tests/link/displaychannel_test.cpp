@@ -231,3 +231,53 @@ TEST_F(ChannelOnRelay, ClosedChannelStaysClosed)
 }
 
 } // namespace
+
+namespace {
+
+// Frames that come faster than they can be handled take at most their share of each turn of the
+// event loop; the rest wait, in order, while the loop runs whatever else is due (the screen's next
+// frame). Past the bound on what may wait, frames are handled as they come, still in order.
+TEST(ChannelTurns, framesTakeTheirShareOfEachTurnAndKeepTheirOrder)
+{
+    ManualScheduler clock;
+    std::vector<int> handled;
+    DisplayChannel channel(
+        Code,
+        [&](boost::json::object &&event) {
+            handled.push_back(int(event.at("n").as_int64()));
+            clock.advance(5); // each frame costs 5 ms
+        },
+        [](const std::string &) {}, QUrl(QStringLiteral("ws://127.0.0.1:9/app/key")), clock);
+    const auto frame = [](int n, qsizetype padding = 0) {
+        return QStringLiteral(R"({"n":%1,"pad":"%2"})").arg(n).arg(QString(padding, QLatin1Char('x')));
+    };
+
+    for (int n = 1; n <= 10; ++n)
+        emit channel.socket().textReceived(frame(n));
+    EXPECT_EQ(handled, (std::vector<int>{1, 2})) << "two frames spend the share of this turn";
+    EXPECT_EQ(channel.waitingFrames(), 8u);
+
+    // Each later turn takes another share, and what else was posted meanwhile runs in between.
+    std::vector<std::size_t> handledWhenOtherWorkRan;
+    for (int turn = 0; turn < 20 && channel.waitingFrames() > 0; ++turn) {
+        QMetaObject::invokeMethod(&channel, [&] { handledWhenOtherWorkRan.push_back(handled.size()); }, Qt::QueuedConnection);
+        QTest::qWait(1);
+    }
+    EXPECT_EQ(handled, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    ASSERT_FALSE(handledWhenOtherWorkRan.empty());
+    EXPECT_LT(handledWhenOtherWorkRan.front(), 10u) << "other work waited for the whole backlog";
+
+    // A backlog past the bound: the waiting frames and the new one are handled at once, in order.
+    handled.clear();
+    QCoreApplication::processEvents(); // a new turn
+    const qsizetype big = DisplayChannel::kMaxWaitingChars / 3;
+    for (int n = 1; n <= 6; ++n)
+        emit channel.socket().textReceived(frame(n, big));
+    EXPECT_EQ(handled, (std::vector<int>{1, 2, 3, 4, 5})) << "the fifth frame would pass the bound";
+    EXPECT_EQ(channel.waitingFrames(), 1u);
+    for (int turn = 0; turn < 5 && channel.waitingFrames() > 0; ++turn)
+        QTest::qWait(1);
+    EXPECT_EQ(handled, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+} // namespace
