@@ -22,10 +22,11 @@ void returnLargeBlocksToTheSystem()
     // them). Mapping each one fresh from the system cost a page fault per 4 KiB, on a virtual
     // machine tens of microseconds each, more than the work done with the block.
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
-    // The top of the heap is kept up to 64 MiB rather than given back after every update: a
+    // The top of the heap is kept up to 16 MiB rather than given back after every update: a
     // stream of big carts reuses it instead of faulting fresh pages in each time. QuietHeapTrim
-    // gives it back once the display is quiet.
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // gives it back once the display is quiet. More would keep tens of megabytes resident for
+    // as long as events keep coming.
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 #endif
 }
 
