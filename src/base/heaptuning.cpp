@@ -59,6 +59,8 @@ QuietHeapTrim::~QuietHeapTrim() = default;
 void QuietHeapTrim::activity()
 {
     m_pending->lastActivityMs = m_scheduler.nowMs();
+    if (m_pending->busySinceMs < 0)
+        m_pending->busySinceMs = m_pending->lastActivityMs;
     // One check at a time: a stream of events does not pile up timers.
     if (!m_pending->armed)
         arm(m_quietMs);
@@ -73,10 +75,16 @@ void QuietHeapTrim::arm(qint64 delayMs)
         if (!alive)
             return;
         alive->armed = false;
-        const qint64 quietFor = m_scheduler.nowMs() - alive->lastActivityMs;
-        if (quietFor < m_quietMs)
+        const qint64 now = m_scheduler.nowMs();
+        const qint64 quietFor = now - alive->lastActivityMs;
+        const bool quiet = quietFor >= m_quietMs;
+        const bool busyLong = now - alive->busySinceMs >= kBusy.count();
+        if (quiet || busyLong) {
+            alive->busySinceMs = quiet ? -1 : now;
+            if (m_trim)
+                m_trim();
+        }
+        if (!quiet)
             arm(m_quietMs - quietFor);
-        else if (m_trim)
-            m_trim();
     });
 }

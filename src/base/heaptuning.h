@@ -23,12 +23,15 @@ void giveFreeHeapBack();
 
 // Gives the heap's free pages back once the display has been quiet for a while. Taking in a big
 // cart frees megabytes between blocks that live on; without this a cleared cart would keep them
-// resident all day. While events keep coming the heap is left alone: its free pages are what the
-// next update reuses without asking the system for them again.
+// resident all day. While events keep coming the heap is mostly left alone: its free pages are
+// what the next update reuses without asking the system for them again. Only once every 30 s of
+// such a stream is it trimmed anyway, so that a display that is never quiet for long does not
+// keep tens of megabytes of free pages resident.
 class QuietHeapTrim
 {
 public:
     static constexpr std::chrono::milliseconds kQuiet{2000};
+    static constexpr std::chrono::milliseconds kBusy{30000};
 
     explicit QuietHeapTrim(Scheduler &scheduler, std::chrono::milliseconds quiet = kQuiet,
                            std::function<void()> trim = giveFreeHeapBack);
@@ -43,6 +46,7 @@ private:
     struct Pending
     {
         qint64 lastActivityMs = 0;
+        qint64 busySinceMs = -1; // the first activity since the last trim
         bool armed = false;
     };
     void arm(qint64 delayMs);

@@ -87,8 +87,18 @@ TEST(HeapTuningTest, theHeapIsTrimmedOnceTheDisplayIsQuiet)
         EXPECT_EQ(trims, 1) << "2 s after the last event";
         scheduler.advance(10'000);
         EXPECT_EQ(trims, 1);
+
+        // A stream that never pauses for the quiet time is trimmed once every 30 s of it.
+        for (int i = 0; i < 650; ++i) { // an event every 100 ms for 65 s
+            trim.activity();
+            scheduler.advance(100);
+        }
+        EXPECT_EQ(trims, 3) << "after 30 s and 60 s of the stream";
+        EXPECT_LE(scheduler.pending(), 1u);
+        scheduler.advance(2000);
+        EXPECT_EQ(trims, 4) << "and once it is quiet";
         trim.activity();
     }
     scheduler.advance(10'000);
-    EXPECT_EQ(trims, 1);
+    EXPECT_EQ(trims, 4) << "gone before its check, it trims nothing";
 }
