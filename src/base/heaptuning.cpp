@@ -13,19 +13,14 @@
 void returnLargeBlocksToTheSystem()
 {
 #if defined(__GLIBC__)
-    // One heap for every thread. A picture decoded on a worker thread would otherwise come from
-    // that thread's own heap, which keeps what is freed in it; in the main heap, freed memory is
-    // reused by whatever comes next and QuietHeapTrim can give it back.
-    mallopt(M_ARENA_MAX, 1);
-    // A fixed threshold turns the adjustment off. Under 16 MiB, blocks come from the heap: the
-    // text of a 2,000-line cart (4.5 MB), a decoded full-HD page (8 MB; the picture pool reuses
-    // them). Mapping each one fresh from the system cost a page fault per 4 KiB, on a virtual
-    // machine tens of microseconds each, more than the work done with the block.
-    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    // A fixed threshold turns the adjustment off. 3 MiB is below a decoded full-screen page from
+    // 1024×768 up, and above most blocks of a big cart, which then come from the heap. (Blocks up
+    // to 16 MiB from one heap for all threads made a 2,000-line cart twice as fast, but kept
+    // up to 30 MB more resident while events kept coming.)
+    mallopt(M_MMAP_THRESHOLD, 3 * 1024 * 1024);
     // The top of the heap is kept up to 16 MiB rather than given back after every update: a
-    // stream of big carts reuses it instead of faulting fresh pages in each time. QuietHeapTrim
-    // gives it back once the display is quiet. More would keep tens of megabytes resident for
-    // as long as events keep coming.
+    // stream of big carts reuses it instead of faulting fresh pages in each time (on a virtual
+    // machine a fault can cost tens of microseconds). QuietHeapTrim gives it back once quiet.
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 #endif
 }

@@ -6,12 +6,11 @@
 #include <functional>
 #include <memory>
 
-// Sets the allocator up for a display that runs all day: one heap for all threads, blocks up to
-// 16 MiB from it (reused from update to update instead of mapped fresh each time), larger ones
-// mapped and handed straight back to the system when freed. By default glibc raises its mapping
-// threshold to the size of the last block freed and keeps a heap per thread, and a display that
-// turns full-screen pictures all day keeps growing heaps it never returns. Also keeps the top of
-// the heap between updates (see QuietHeapTrim for when it goes back). Call once, at start.
+// Makes the allocator hand every large block (a decoded picture, a texture) straight back to the
+// system when it is freed. By default glibc raises its threshold for such blocks to the size of
+// the last one freed, after which decoded pictures come from the heap, and a display that turns
+// full-screen pictures all day keeps a growing heap it never returns. Also keeps the top of the
+// heap between updates (see QuietHeapTrim for when it goes back). Call once, at start.
 void returnLargeBlocksToTheSystem();
 
 // This process's resident memory in MB, from /proc; -1 where that cannot be read.

@@ -20,11 +20,11 @@ TEST(HeapTuningTest, aLargeBlockAfterAFreedLargerOneIsStillMapped)
     GTEST_SKIP() << "only glibc's own allocator has the threshold";
 #else
     returnLargeBlocksToTheSystem();
-    void *picture = std::malloc(40 << 20);
+    void *picture = std::malloc(8 << 20);
     ASSERT_NE(picture, nullptr);
     std::free(picture);
     const std::size_t mappedBefore = mallinfo2().hblks;
-    void *next = std::malloc(20 << 20);
+    void *next = std::malloc(4 << 20);
     ASSERT_NE(next, nullptr);
     const std::size_t mappedAfter = mallinfo2().hblks;
     std::free(next);
