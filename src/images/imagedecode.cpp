@@ -57,6 +57,9 @@ QImage decodeFirstFrame(const QByteArray &bytes)
     QImage image;
     if (!bounded.open || !bounded.reader.read(&image) || image.width() < 1 || image.height() < 1)
         return {};
+    // A GIF can decode larger than the size its header gave the check above.
+    if (qint64(image.width()) * image.height() > kMaxPixels)
+        return {};
     return image;
 }
 
