@@ -82,8 +82,9 @@ TEST(ImageValidation, OnlyAFirstFrameWithPixelsPasses)
         {"zero high", pngHeaderOnly(30, 0), false},
         {"60000 x 60000 header", pngHeaderOnly(60000, 60000), false},
         {"just above the pixel cap", pngHeaderOnly(4097, 4096), false},
-        // Found by the fuzzer: the header passes the cap, the frame decodes to 11265 x 1538.
+        // Found by the fuzzer: the headers pass the cap, the frames decode beyond it.
         {"GIF larger than its header", QByteArray::fromBase64("R0lGODlhASwAAIABAP///wAAACwAAQABAAACBkwBAA=="), false},
+        {"GIF frame beyond its screen", QByteArray::fromBase64("R0lGODlhSAMDV0VCUCEAACwA/gA9AAAGAAAAAQAgAAAAAEIABAAsAABXRUJQADs="), false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(isCustomerDisplayImageBytesValid(c.bytes), c.valid) << c.name;
