@@ -10,8 +10,8 @@
 #include "desktop/windowcontroller.h"
 #include "images/customer.h"
 #include "images/imagecatalogloader.h"
-#include "images/picturepool.h"
 #include "images/mediacache.h"
+#include "images/picturepool.h"
 #include "link/backendsettings.h"
 #include "link/pairing.h"
 #include "screens/dialogstack.h"
@@ -22,8 +22,8 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
-#include <QScopeGuard>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>

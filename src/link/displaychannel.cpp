@@ -132,12 +132,8 @@ void DisplayChannel::drain()
     m_shareStartedMs = -1;
     startShare();
     const QPointer<DisplayChannel> alive(this);
-    while (alive && !m_waiting.empty() && !shareSpent()) {
-        const QString text = std::move(m_waiting.front());
-        m_waiting.pop_front();
-        m_waitingChars -= text.size();
-        take(text);
-    }
+    while (alive && !m_waiting.empty() && !shareSpent())
+        takeFirstWaiting();
     if (alive && !m_waiting.empty())
         postDrain();
 }
@@ -145,12 +141,16 @@ void DisplayChannel::drain()
 void DisplayChannel::drainAll()
 {
     const QPointer<DisplayChannel> alive(this);
-    while (alive && !m_waiting.empty()) {
-        const QString text = std::move(m_waiting.front());
-        m_waiting.pop_front();
-        m_waitingChars -= text.size();
-        take(text);
-    }
+    while (alive && !m_waiting.empty())
+        takeFirstWaiting();
+}
+
+void DisplayChannel::takeFirstWaiting()
+{
+    const QString text = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    m_waitingChars -= text.size();
+    take(text);
 }
 
 void DisplayChannel::take(const QString &text)

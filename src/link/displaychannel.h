@@ -68,6 +68,7 @@ private:
     void postDrain();
     void drain();
     void drainAll();
+    void takeFirstWaiting();
 
     std::string m_channelName;
     EventSink m_events;

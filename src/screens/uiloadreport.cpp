@@ -36,10 +36,7 @@ UiLoadReport::UiLoadReport(ScreenModel &model, Scheduler &scheduler, int periodM
     arm();
 }
 
-UiLoadReport::~UiLoadReport()
-{
-    *m_alive = false;
-}
+UiLoadReport::~UiLoadReport() = default;
 
 void UiLoadReport::watch(QQuickWindow *window)
 {
@@ -71,10 +68,8 @@ QString UiLoadReport::line(const Figures &figures, int periodMs)
 
 void UiLoadReport::arm()
 {
-    std::weak_ptr<bool> alive = m_alive;
-    m_scheduler.singleShot(m_periodMs, [this, alive] {
-        if (alive.expired())
-            return;
+    // Gone with this object, the wait never runs.
+    m_nextReport = m_scheduler.wait(m_periodMs, [this] {
         const Figures now = figures();
         if ((now.frames > 0 || now.rebuilds > 0) && m_report)
             m_report(line(now, m_periodMs));

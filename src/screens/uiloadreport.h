@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/scheduler.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -9,14 +11,13 @@
 #include <memory>
 
 class QQuickWindow;
-class Scheduler;
 class ScreenModel;
 
 // What the screen did over a period: the frames the window presented, the rebuilds of the screen
 // model, and the longest the UI thread was held up by work (a frame cannot be drawn meanwhile):
-// the longest gap between the ticks of a 4 ms heartbeat on it, so within 4 ms above the stall. Reported as one line at the end of each period in which a
-// frame was drawn or the screen rebuilt; used by the flood and soak scripts, switched on with
-// CUSTOMER_DISPLAY_UI_REPORT.
+// the longest gap between the ticks of a 4 ms heartbeat on it, so within 4 ms above the stall.
+// Reported as one line at the end of each period in which a frame was drawn or the screen
+// rebuilt; used by the flood script, switched on with CUSTOMER_DISPLAY_UI_REPORT.
 class UiLoadReport : public QObject
 {
     Q_OBJECT
@@ -53,7 +54,7 @@ private:
     double m_longestGapMs = 0;
     QTimer m_heartbeat;
     qint64 m_lastBeatNs = -1;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::unique_ptr<Scheduler::Wait> m_nextReport;
 };
 
 // The report period in milliseconds from CUSTOMER_DISPLAY_UI_REPORT (seconds, 1 to 3600); 0 when

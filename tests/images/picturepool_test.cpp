@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QPainter>
 
 namespace {
@@ -74,11 +73,7 @@ QByteArray quarters(QSize size)
     painter.fillRect(0, h / 2, w / 2, h - h / 2, Qt::blue);
     painter.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Qt::white);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 95);
-    return bytes;
+    return encodedPicture(image, "JPG", 95);
 }
 
 // Pages scaled down on the way: reduced by the decoder, then drawn to the exact size, into the

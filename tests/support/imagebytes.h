@@ -7,16 +7,22 @@
 #include <QImage>
 #include <QtEndian>
 
-// A picture of `width` × `height` in one colour, encoded as `format` ("PNG", "JPG", "GIF").
+// `image` encoded as `format` ("PNG", "JPG", "GIF") at `quality` (-1: the writer's default).
+inline QByteArray encodedPicture(const QImage &image, const char *format = "PNG", int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+// A picture of `width` × `height` in one colour, encoded as `format`.
 inline QByteArray pictureBytes(int width, int height, const char *format = "PNG", QColor color = QColor(200, 80, 40))
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return encodedPicture(image, format);
 }
 
 inline quint32 crc32(const QByteArray &data)
