@@ -180,6 +180,9 @@ void RelayServer::acceptClients()
         }
         socket->setMaxAllowedIncomingFrameSize(quint64(m_options.maxClientMessageBytes));
         socket->setMaxAllowedIncomingMessageSize(quint64(m_options.maxClientMessageBytes));
+        // A message goes out as one frame, as relays in service send them, not cut into Qt's
+        // default 512 KiB pieces that the display would have to join again.
+        socket->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
 
         const QUrl url = socket->requestUrl();
         const QString path = url.path(QUrl::FullyEncoded);
