@@ -12,6 +12,7 @@
 
 #include "app/appservices.h"
 #include "base/heaptuning.h"
+#include "screens/framepacing.h"
 #include "base/config.h"
 #include "base/settingsstore.h"
 #include "images/catalogstore.h"
@@ -99,6 +100,8 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char **argv)
 {
+    useHugePagesForLargeBlocks(argv); // as the display's main does
+    drawUpdatesAtOnce();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("QT_QUICK_BACKEND", "software", 0);
     returnLargeBlocksToTheSystem(); // as the display does

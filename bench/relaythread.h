@@ -31,13 +31,17 @@ public:
     RelayThread &operator=(const RelayThread &) = delete;
 
     // Publishes `text` on `channel` on the relay's thread; returns when the frame has been handed
-    // to the socket, with the time taken just before.
-    std::chrono::steady_clock::time_point publish(const QString &channel, const QByteArray &text)
+    // to the socket, with the time taken just before. `handed`, when given, gets the time just
+    // after: the relay's own work (turning the text into a frame) lies between the two.
+    std::chrono::steady_clock::time_point publish(const QString &channel, const QByteArray &text,
+                                                  std::chrono::steady_clock::time_point *handed = nullptr)
     {
         std::chrono::steady_clock::time_point sent;
         QMetaObject::invokeMethod(relay, [&] {
             sent = std::chrono::steady_clock::now();
             relay->publish(channel, text);
+            if (handed)
+                *handed = std::chrono::steady_clock::now();
         }, Qt::BlockingQueuedConnection);
         return sent;
     }

@@ -13,6 +13,7 @@
 
 #include "base/config.h"
 #include "base/heaptuning.h"
+#include "screens/framepacing.h"
 #include "state/displaystate.h"
 #include "app/displaywiring.h"
 #include "link/pairing.h"
@@ -154,9 +155,13 @@ public:
         applied = false;
         presented = {};
         const long faultsBefore = minorPageFaults();
-        sent = relayThread.publish(QString::fromLatin1(kCode), text);
+        // From the socket: the reference relay's own work on the frame before it is written (it
+        // turns the text to UTF-16 and back, the way its WebSocket library asks) is not the
+        // display's, and in a store happens on another machine. It is reported on its own.
+        const Clock::time_point published = relayThread.publish(QString::fromLatin1(kCode), text, &sent);
         if (!runUntil([&] { return presented != Clock::time_point{}; }))
             return -1;
+        relaySamples.push_back(ms(published, sent));
         faultSamples.push_back(double(minorPageFaults() - faultsBefore));
         appliedSamples.push_back(ms(sent, appliedAt));
         return ms(sent, presented);
@@ -172,11 +177,12 @@ public:
     std::unique_ptr<LinkService> link;
     std::unique_ptr<QuietHeapTrim> heapTrim;
     QMetaObject::Connection trimWhenQuiet;
-    Clock::time_point sent{};
+    Clock::time_point sent{}; // handed to the display's socket
     bool applied = false;
     Clock::time_point appliedAt{};
     Clock::time_point presented{};
     std::vector<double> appliedSamples;
+    std::vector<double> relaySamples; // publish to socket, in the relay
     // Minor page faults of the whole process (the relay's thread included) per delivery: on a
     // virtual machine each one can cost microseconds.
     std::vector<double> faultSamples;
@@ -209,6 +215,7 @@ void measure(benchmark::State &state, LiveDisplay &display, double budgetMs, Del
     // rest is the QML scene's update and the drawing.
     state.counters["applied_p50_ms"] = at(display.appliedSamples, 0.50);
     state.counters["page_faults_p50"] = at(display.faultSamples, 0.50);
+    state.counters["relay_p50_ms"] = at(display.relaySamples, 0.50);
     const std::string budget = QString::number(budgetMs).toStdString();
     state.SetLabel(p95 <= budgetMs ? "p95 within the " + budget + " ms budget" : "p95 OVER the " + budget + " ms budget");
 }
@@ -239,6 +246,7 @@ void BM_FrameToPresented(benchmark::State &state)
     OffscreenScreen::runFor(500);
     display.appliedSamples.clear();
     display.faultSamples.clear();
+    display.relaySamples.clear();
 
     measure(state, display, budgetP95Ms(lines), next);
     state.counters["first_ms"] = firstMs;
@@ -295,6 +303,7 @@ void BM_PaymentStatusToPresented(benchmark::State &state)
     OffscreenScreen::runFor(500);
     display.appliedSamples.clear();
     display.faultSamples.clear();
+    display.relaySamples.clear();
     QObject::disconnect(cartShown);
 
     int event = 0;
@@ -329,6 +338,8 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 
 int main(int argc, char **argv)
 {
+    useHugePagesForLargeBlocks(argv); // as the display's main does
+    drawUpdatesAtOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     qInstallMessageHandler(quiet);

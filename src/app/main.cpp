@@ -16,6 +16,7 @@
 #include "link/pairing.h"
 #include "screens/dialogstack.h"
 #include "screens/fonts.h"
+#include "screens/framepacing.h"
 #include "screens/screenui.h"
 #include "screens/uiloadreport.h"
 #include "state/displaystate.h"
@@ -44,8 +45,10 @@ void logToStdout(QtMsgType, const QMessageLogContext &, const QString &message)
 
 int main(int argc, char *argv[])
 {
+    useHugePagesForLargeBlocks(argv);
     returnLargeBlocksToTheSystem();
     qInstallMessageHandler(logToStdout);
+    drawUpdatesAtOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Customer Display"));
     // The window's close control is ignored; the program is left from the tray menu.
