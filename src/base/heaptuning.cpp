@@ -60,7 +60,15 @@ void useHugePagesForLargeBlocks(char **argv)
     const std::string kept = before ? before : "";
     if (setenv("GLIBC_TUNABLES", wanted.c_str(), 1) != 0)
         return;
-    execv("/proc/self/exe", argv);
+    // By its own path, not /proc/self/exe: the process keeps its name ("customer-display", not
+    // "exe") for ps, top and the logs. A program replaced on disk since it started cannot be
+    // restarted this way and carries on as it is.
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) {
+        path[length] = '\0';
+        execv(path, argv);
+    }
     // Could not restart: carry on as things are, and leave the environment as it was.
     if (before)
         setenv("GLIBC_TUNABLES", kept.c_str(), 1);

@@ -153,6 +153,7 @@ TEST(HeapTuningTest, theProgramRestartsAskingForHugePages)
         return QString::fromUtf8(process.readAllStandardOutput());
     };
     const QString asked = probe(nullptr);
+    EXPECT_TRUE(asked.contains(QLatin1String("name=hugepage-probe\n"))) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QLatin1String("tunables=glibc.malloc.hugetlb=1\n"))) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QLatin1String(" hg"))) << asked.toStdString();
 

@@ -1,5 +1,6 @@
 // Starts as the display does, then reports what it got: its GLIBC_TUNABLES, and whether the
-// mapping of a freshly allocated 8 MiB block is marked for huge pages ("hg" in its VmFlags).
+// mapping of a freshly allocated 8 MiB block is marked for huge pages ("hg" in its VmFlags), and
+// the name it runs under.
 #include "base/heaptuning.h"
 
 #include <cstdint>
@@ -36,8 +37,11 @@ int main(int, char **argv)
         if (inside && line.rfind("VmFlags:", 0) == 0)
             flags = line.substr(8);
     }
+    std::ifstream commFile("/proc/self/comm");
+    std::string name;
+    std::getline(commFile, name);
     const char *tunables = std::getenv("GLIBC_TUNABLES");
-    std::printf("tunables=%s\nflags=%s\n", tunables ? tunables : "", flags.c_str());
+    std::printf("tunables=%s\nflags=%s\nname=%s\n", tunables ? tunables : "", flags.c_str(), name.c_str());
     std::free(block);
     return 0;
 }
