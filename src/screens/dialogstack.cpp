@@ -30,7 +30,7 @@ void DialogStack::closeTopmost()
     if (m_dialogs.isEmpty())
         return;
     m_dialogs.removeLast();
-    emit dialogsChanged();
+    changed();
 }
 
 void DialogStack::dismissTop()
@@ -41,6 +41,25 @@ void DialogStack::dismissTop()
 void DialogStack::push(QVariantMap entry)
 {
     m_dialogs.append(entry);
+    changed();
+}
+
+void DialogStack::changed()
+{
+    if (m_announcePosted)
+        return;
+    m_announcePosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_announcePosted = false;
+        flush();
+    }, Qt::QueuedConnection);
+}
+
+void DialogStack::flush()
+{
+    if (m_dialogs == m_announced)
+        return;
+    m_announced = m_dialogs;
     emit dialogsChanged();
 }
 

@@ -29,7 +29,10 @@ public:
 };
 
 // The stack of modal dialogs drawn over the main screen. The state opens and closes them through
-// DialogHost; QML draws `dialogs` bottom to top. Constructed before the display state.
+// DialogHost; QML draws `dialogs` bottom to top. Constructed before the display state. The stack
+// itself changes at once; QML hears of it once per turn of the event loop, and not at all when
+// the turn left it as it was: a run of weight events (each closes the dialogs and opens its own)
+// builds the dialog views once, for the last.
 class DialogStack : public QObject, public DialogHost
 {
     Q_OBJECT
@@ -63,6 +66,9 @@ public:
     Q_INVOKABLE void dismissTop();
     Q_INVOKABLE void copyToClipboard(const QString &text);
 
+    // Tells QML now of a change that would wait for the end of the turn.
+    void flush();
+
     QVariantList dialogs() const { return m_dialogs; }
     int count() const { return static_cast<int>(m_dialogs.size()); }
     // Kind of the dialog on top, or empty.
@@ -73,7 +79,10 @@ signals:
 
 private:
     void push(QVariantMap entry);
+    void changed();
 
     ClipboardSink *m_clipboard;
     QVariantList m_dialogs;
+    QVariantList m_announced; // the stack as QML was last told of it
+    bool m_announcePosted = false;
 };

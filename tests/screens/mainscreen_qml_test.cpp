@@ -41,6 +41,7 @@ protected:
     void settle()
     {
         ui->model().flush();
+        dialogs.flush();
         window->requestUpdate();
         bool drawn = false;
         const QMetaObject::Connection done =

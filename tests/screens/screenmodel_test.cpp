@@ -44,16 +44,20 @@ QString textOf(const QVariantMap &entry, const char *key)
     return entry.value(QLatin1String(key)).toMap().value(QStringLiteral("text")).toString();
 }
 
+// The stack changes at once; QML hears of it once per turn of the event loop, and only when the
+// turn changed it.
 TEST(DialogStackTest, opensOnTopAndClosesFromTheTop)
 {
     Config::setAppFlavor(Flavor::ORBA);
     RecordingClipboard clipboard;
     DialogStack stack(&clipboard);
     QSignalSpy changes(&stack, &DialogStack::dialogsChanged);
+    const auto turn = [&stack] { QCoreApplication::sendPostedEvents(&stack); };
 
     EXPECT_FALSE(stack.isDialogOpen());
     stack.closeTopmost();
     stack.dismissTop();
+    turn();
     EXPECT_EQ(changes.count(), 0) << "closing with nothing open changes nothing";
 
     stack.openPairingDialog("4711");
@@ -64,14 +68,40 @@ TEST(DialogStackTest, opensOnTopAndClosesFromTheTop)
     EXPECT_EQ(kindAt(stack, 0), "pairing");
     EXPECT_EQ(kindAt(stack, 1), "weight");
     EXPECT_EQ(stack.topKind(), "deviceInfo");
+    EXPECT_EQ(changes.count(), 0) << "told at the end of the turn";
+    turn();
+    EXPECT_EQ(changes.count(), 1) << "three opens in one turn, one change";
 
     stack.dismissTop();
     EXPECT_EQ(stack.topKind(), "weight");
+    turn();
     stack.closeTopmost();
     EXPECT_EQ(stack.topKind(), "pairing");
+    turn();
+    EXPECT_EQ(changes.count(), 3);
+
+    // Weight after weight in one turn: each closes what is open and opens its own.
+    for (int i = 1; i <= 50; ++i) {
+        while (stack.isDialogOpen())
+            stack.closeTopmost();
+        stack.openWeightDialog(i, 0);
+    }
+    turn();
+    EXPECT_EQ(changes.count(), 4);
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(textOf(stack.dialogs().constFirst().toMap(), "weight"), "50.000");
+
+    // Opened and closed again within a turn: nothing for QML to redraw.
+    stack.openPairingDialog("4711");
+    stack.closeTopmost();
+    turn();
+    EXPECT_EQ(changes.count(), 4);
     stack.closeTopmost();
     EXPECT_FALSE(stack.isDialogOpen());
-    EXPECT_EQ(changes.count(), 6);
+    stack.flush();
+    EXPECT_EQ(changes.count(), 5) << "flushed before the turn ends";
+    turn();
+    EXPECT_EQ(changes.count(), 5);
     Config::resetForTests();
 }
 
