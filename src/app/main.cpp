@@ -17,6 +17,7 @@
 #include "screens/dialogstack.h"
 #include "screens/fonts.h"
 #include "screens/framepacing.h"
+#include "screens/screenmodel.h"
 #include "screens/screenui.h"
 #include "screens/uiloadreport.h"
 #include "state/displaystate.h"
@@ -133,6 +134,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "customer-display: the main screen failed to load\n");
         return 3;
     }
+
+    // However many events arrive, the screen is rebuilt at most once per frame it draws.
+    screens.model().paceByFrames(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
 
     // Frames, rebuilds and the UI thread's longest busy stretch, for the flood and soak scripts.
     std::unique_ptr<UiLoadReport> uiReport;

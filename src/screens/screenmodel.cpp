@@ -15,6 +15,8 @@
 #include "state/paymentinputs.h"
 #include "base/settingsstore.h"
 
+#include <QQuickWindow>
+
 using namespace qmlvalues;
 using namespace viewmodel;
 
@@ -136,7 +138,29 @@ ScreenModel::ScreenModel(DisplayState &state, DialogStack &dialogs, WindowContro
     : QObject(parent), m_state(state), m_dialogs(dialogs), m_window(window), m_scheduler(scheduler)
 {
     connect(&m_state, &DisplayState::rebuildRequested, this, &ScreenModel::scheduleRecompute);
+    m_frameWait.setSingleShot(true);
+    m_frameWait.setInterval(kFrameWaitMs);
+    connect(&m_frameWait, &QTimer::timeout, this, &ScreenModel::framePresented);
     recompute();
+}
+
+void ScreenModel::paceByFrames(QQuickWindow *window)
+{
+    if (m_pacingWindow)
+        disconnect(m_pacingWindow, nullptr, this, nullptr);
+    m_pacingWindow = window;
+    if (window) // queued: a threaded render loop presents on its own thread
+        connect(window, &QQuickWindow::frameSwapped, this, &ScreenModel::framePresented, Qt::QueuedConnection);
+}
+
+void ScreenModel::framePresented()
+{
+    if (!m_frameOwed)
+        return;
+    m_frameOwed = false;
+    m_frameWait.stop();
+    if (m_pending)
+        scheduleRecompute();
 }
 
 ScreenModel::~ScreenModel() = default;
@@ -177,7 +201,9 @@ void ScreenModel::scheduleRecompute()
     m_posted = true;
     QMetaObject::invokeMethod(this, [this] {
         m_posted = false;
-        flush();
+        // Still waiting for the last rebuild's frame: this one follows it, from the state then.
+        if (!m_frameOwed)
+            flush();
     }, Qt::QueuedConnection);
 }
 
@@ -310,6 +336,11 @@ void ScreenModel::recompute()
     if (modeDiffers)
         emit modeChanged();
     m_recomputing = false;
+    if (m_pacingWindow && m_pacingWindow->isExposed()) {
+        m_frameOwed = true;
+        m_frameWait.start();
+        m_pacingWindow->update();
+    }
     if (mode == ScreenMode::Cart)
         emit cartRebuilt();
 }

@@ -5,6 +5,8 @@
 #include "viewmodel/totalspanel.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -14,6 +16,7 @@ class DialogStack;
 class DisplayState;
 class QJSEngine;
 class QQmlEngine;
+class QQuickWindow;
 class Scheduler;
 class WindowControl;
 
@@ -113,6 +116,14 @@ public:
     void recompute();
     // Recomputes now if a recompute is pending.
     void flush();
+    // Paces the rebuilds by the frames of `window`, which shows this model: once a rebuild has
+    // asked the window to draw, the next rebuild waits until that frame has been presented, so
+    // however many updates arrive the screen is rebuilt at most once per frame, always from the
+    // newest state. A window that draws nothing within kFrameWaitMs (covered, say) does not hold
+    // a rebuild up longer; a hidden one paces nothing. Without a window: once per turn of the
+    // event loop.
+    void paceByFrames(QQuickWindow *window);
+    static constexpr int kFrameWaitMs = 100;
 
 signals:
     void modeChanged();
@@ -171,4 +182,8 @@ private:
     bool m_pending = false;
     bool m_posted = false;
     bool m_recomputing = false;
+    QPointer<QQuickWindow> m_pacingWindow;
+    bool m_frameOwed = false; // a rebuild waits for the frame of the one before
+    QTimer m_frameWait;
+    void framePresented();
 };

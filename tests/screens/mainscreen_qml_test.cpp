@@ -392,3 +392,31 @@ TEST(UiLoadReportSetting, isANumberOfSecondsOrNothing)
     for (const auto &c : cases)
         EXPECT_EQ(uiReportPeriodMs(QString::fromLatin1(c.setting)), c.periodMs) << c.setting;
 }
+
+// However many updates arrive, one per turn of the event loop, the screen is rebuilt at most
+// once per frame it presents, and what it ends on is the newest state.
+TEST_F(MainScreenQmlTest, rebuildsArePacedByTheWindowsFrames)
+{
+    ui->model().paceByFrames(window);
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
+    const int rebuildsBefore = ui->model().rebuildCount();
+    for (int price = 1; price <= 40; ++price) {
+        const std::string cart = R"({"orders":[{"id":"a","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":)"
+                                 + std::to_string(price) + R"(,"menu":{"name":"Flat White","sale_price":1,"cost":1},"modifiers":[]}]})";
+        apply(cart.c_str());
+        QCoreApplication::processEvents();
+    }
+    // Long enough for the frame of the last rebuild, and for the one that waited for it.
+    QEventLoop pause;
+    QTimer::singleShot(5 * ScreenModel::kFrameWaitMs, &pause, &QEventLoop::quit);
+    pause.exec();
+    const int rebuilds = ui->model().rebuildCount() - rebuildsBefore;
+    EXPECT_GE(rebuilds, 1);
+    EXPECT_LE(rebuilds, frames + 1) << rebuilds << " rebuilds for " << frames << " frames";
+
+    // Nothing is left waiting: a rebuild now would change nothing.
+    const QVariantMap totals = ui->model().totals();
+    ui->model().recompute();
+    EXPECT_EQ(ui->model().totals(), totals);
+}

@@ -162,6 +162,7 @@ bool OffscreenScreen::show(QSize size, QString *error)
     }
     m_window->resize(size);
     m_window->setVisible(true);
+    model().paceByFrames(m_window); // as in the display
     return true;
 }
 
