@@ -83,12 +83,7 @@ node -e '
   fs.writeFileSync(`${folder}/clear.json`, JSON.stringify({ orders: [] }));
 ' demo/snapshots/cart.jsonl "$work" "$lines"
 
-"$relay_bin" --port 0 --http-port 0 </dev/null >"$work/relay.log" 2>&1 &
-relay_pid=$!
-pids+=("$relay_pid")
-await_line "$work/relay.log" 'clients at ws://[^:/]+:([0-9]+)/app/([a-z0-9]+), publish at http://[^:/]+:([0-9]+)/' "$relay_pid" ||
-  die "the relay did not start"
-ws_port=${BASH_REMATCH[1]} key=${BASH_REMATCH[2]} http_port=${BASH_REMATCH[3]}
+start_relay "$relay_bin" || die "the relay did not start"
 
 # Its image back end is a loopback port nobody listens on: no pictures, no catalog.
 start_display "$display_bin" "$ws_port" "http://127.0.0.1:9" "$key"

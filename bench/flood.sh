@@ -69,12 +69,7 @@ export QT_QUICK_BACKEND=software
 source "$(dirname "$0")/lib/processes.sh"
 start_work flood "${FLOOD_KEEP:-}"
 
-"$relay_bin" --port 0 --http-port 0 </dev/null >"$work/relay.log" 2>&1 &
-relay_pid=$!
-pids+=("$relay_pid")
-await_line "$work/relay.log" 'clients at ws://[^:/]+:([0-9]+)/app/([a-z0-9]+), publish at http://[^:/]+:([0-9]+)/' "$relay_pid" ||
-  die "the relay did not start"
-ws_port=${BASH_REMATCH[1]} key=${BASH_REMATCH[2]} http_port=${BASH_REMATCH[3]}
+start_relay "$relay_bin" || die "the relay did not start"
 
 # The display, with a home folder of its own; its image back end is a loopback port nobody
 # listens on, so the catalog fetches every new store asks for fail at once and stay local.

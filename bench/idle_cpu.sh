@@ -50,11 +50,7 @@ export QT_QUICK_BACKEND=software
 source "$(dirname "$0")/lib/processes.sh"
 start_work idle
 
-"$relay_bin" --port 0 --http-port 0 </dev/null >"$work/relay.log" 2>&1 &
-pids+=($!)
-await_line "$work/relay.log" 'clients at ws://[^:/]+:([0-9]+)/.*publish at http://[^:/]+:([0-9]+)/' $! \
-  || { echo "idle_cpu: the relay did not start" >&2; exit 1; }
-ws_port=${BASH_REMATCH[1]} http_port=${BASH_REMATCH[2]}
+start_relay "$relay_bin" || { echo "idle_cpu: the relay did not start" >&2; exit 1; }
 
 "$images_bin" --folder "$images_dir" --port 0 </dev/null >"$work/images.log" 2>&1 &
 pids+=($!)

@@ -114,11 +114,7 @@ export QT_QUICK_BACKEND=software
 source "$(dirname "$0")/lib/processes.sh"
 start_work soak
 
-"$relay_bin" --port 0 --http-port 0 </dev/null >"$work/relay.log" 2>&1 &
-pids+=($!)
-await_line "$work/relay.log" 'clients at ws://[^:/]+:([0-9]+)/app/([a-z0-9]+), publish at http://[^:/]+:([0-9]+)/' $! ||
-  die "the relay did not start"
-ws_port=${BASH_REMATCH[1]} key=${BASH_REMATCH[2]} http_port=${BASH_REMATCH[3]}
+start_relay "$relay_bin" || die "the relay did not start"
 
 "$images_bin" --folder "$images_dir" --port 0 </dev/null >"$work/images.log" 2>&1 &
 pids+=($!)

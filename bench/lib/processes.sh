@@ -1,6 +1,6 @@
 # The part the long bench scripts share: a work folder, the processes they start (appended to
 # `pids`), stopped and the folder removed at exit, waiting for a tool's first log line, and
-# starting the display and waiting until it is subscribed.
+# starting the relay, starting the display and waiting until it is subscribed.
 # Source it, then call `start_work NAME [KEEP]`: with KEEP non-empty the folder stays.
 
 start_work() {
@@ -45,6 +45,18 @@ await_line() {
   done
   cat "$log" >&2
   return 1
+}
+
+# Starts the reference relay `$1` on free ports, its log in "$work/relay.log"; sets `relay_pid`,
+# `ws_port` (the clients port), `key` (the app key) and `http_port` (the publish port). Fails with
+# the relay's log when it does not come up.
+start_relay() {
+  "$1" --port 0 --http-port 0 </dev/null >"$work/relay.log" 2>&1 &
+  relay_pid=$!
+  pids+=("$relay_pid")
+  await_line "$work/relay.log" 'clients at ws://[^:/]+:([0-9]+)/app/([a-z0-9]+), publish at http://[^:/]+:([0-9]+)/' \
+    "$relay_pid" || return 1
+  ws_port=${BASH_REMATCH[1]} key=${BASH_REMATCH[2]} http_port=${BASH_REMATCH[3]}
 }
 
 # Starts the display program `$1` with a home folder of its own in the work folder, on channel

@@ -48,14 +48,15 @@ bool hugePagesOnlyOnRequest(std::string_view setting)
 void useHugePagesForLargeBlocks(char **argv)
 {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    // The environment first: after the restart it already decides, and nothing more is read.
+    const char *before = std::getenv("GLIBC_TUNABLES");
+    const std::string wanted = tunablesAskingForHugePages(before);
+    if (wanted.empty())
+        return;
     // With "always" every large mapping gets huge pages anyway; with "never" none can.
     std::ifstream settingFile("/sys/kernel/mm/transparent_hugepage/enabled");
     const std::string setting((std::istreambuf_iterator<char>(settingFile)), std::istreambuf_iterator<char>());
     if (!hugePagesOnlyOnRequest(setting))
-        return;
-    const char *before = std::getenv("GLIBC_TUNABLES");
-    const std::string wanted = tunablesAskingForHugePages(before);
-    if (wanted.empty())
         return;
     const std::string kept = before ? before : "";
     if (setenv("GLIBC_TUNABLES", wanted.c_str(), 1) != 0)

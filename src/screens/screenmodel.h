@@ -147,6 +147,8 @@ signals:
 private:
     // Asks for a recompute at the end of this turn of the event loop.
     void scheduleRecompute();
+    // The frame a rebuild waited for was presented (or the wait for it ran out).
+    void framePresented();
     // What QML reads: the rows as they are, without applying a pending recompute in the middle
     // of a binding's evaluation.
     TileListModel *tileModel() { return &m_tiles; }
@@ -185,5 +187,4 @@ private:
     QPointer<QQuickWindow> m_pacingWindow;
     bool m_frameOwed = false; // a rebuild waits for the frame of the one before
     QTimer m_frameWait;
-    void framePresented();
 };
