@@ -14,22 +14,26 @@ Usage: bench/soak.sh [--build DIR] [--minutes N] [--warmup S] [--interval S] [--
   --minutes N    how long the display runs (default 30)
   --warmup S     seconds before the baseline is taken (default 300, or a quarter of a
                  shorter run; at most a third of the run)
-  --interval S   seconds between samples (default 5)
+  --interval S   seconds between samples (default 1)
   --csv FILE     where the samples go (default DIR/soak.csv)
   --summary FILE only the verdict over the samples of an earlier run (the warm-up as given)
 
-Fails when resident memory grows by more than 1 MB from the warm-up window to the last
-window, when open files or threads grow, or when the display ends early.
+Fails when the trend of resident memory after the warm-up grows by more than 1 MB, when open
+files or threads grow, or when the display ends early.
 EOF
 }
 
 say() { printf 'soak: %s\n' "$*"; }
 die() { printf 'soak: %s\n' "$*" >&2; exit 1; }
 
-# The verdict over a CSV of samples: the baseline window begins at the end of the warm-up, the
-# end window is the last stretch of the same length; both hold several rounds of the stream, so
-# each sees every screen. They compare by their medians: the decoding and download workers
-# that come and go every round are not growth, what stays is.
+# The verdict over a CSV of samples. Resident memory swings by tens of megabytes with the stream
+# (a big cart, then its clear; huge pages make the swing coarser), so two short windows differ by
+# more than the 1 MB the run must stay within even when nothing grows. The growth is therefore a
+# trend: the time after the warm-up is cut into ten equal stretches of several rounds each, and
+# a least-squares line through their medians gives it (its slope times the time sampled), with
+# its standard error. The medians of the window after the warm-up and of the last one are
+# printed beside it. Open files and threads compare by those medians: the decoding and download
+# workers that come and go every round are not growth, what stays is.
 summarise() {
   local csv=$1 warmup=$2 duration window
   duration=$(awk -F, 'NR > 1 { last = $1 } END { print last + 0 }' "$csv")
@@ -42,17 +46,33 @@ summarise() {
     NR == 1 { next }
     $1 >= warmup && $1 < warmup + window { a++; rssA[a] = $2; anonA[a] = $3; fdA[a] = $5; thA[a] = $6 }
     $1 > duration - window { b++; rssB[b] = $2; anonB[b] = $3; fdB[b] = $5; thB[b] = $6 }
-    $1 >= warmup { cpu += $4; n++; if ($2 > peak) peak = $2; if ($5 > fdPeak) fdPeak = $5; if ($6 > thPeak) thPeak = $6 }
+    $1 >= warmup {
+      cpu += $4; n++; if ($2 > peak) peak = $2; if ($5 > fdPeak) fdPeak = $5; if ($6 > thPeak) thPeak = $6
+      at[n] = $1 - warmup; rss[n] = $2
+    }
     END {
-      if (a == 0 || b == 0 || warmup + window > duration - window) { print "soak: too few samples for a verdict"; exit 1 }
+      if (a == 0 || b == 0 || warmup + window > duration - window || n < 3) { print "soak: too few samples for a verdict"; exit 1 }
       ra = median(rssA, a); rb = median(rssB, b); na = median(anonA, a); nb = median(anonB, b)
       fa = median(fdA, a); fb = median(fdB, b); ta = median(thA, a); tb = median(thB, b)
+      # The trend through the medians of ten equal stretches, in kB over the time sampled.
+      span = duration - warmup; parts = 10
+      for (i = 1; i <= n; i++) { k = int(at[i] * parts / span); if (k >= parts) k = parts - 1; count[k]++; part[k, count[k]] = rss[i] }
+      for (k = 0; k < parts; k++) {
+        if (!count[k]) { print "soak: too few samples for a verdict"; exit 1 }
+        delete list; for (i = 1; i <= count[k]; i++) list[i] = part[k, i]
+        mx[k] = (k + 0.5) * span / parts; my[k] = median(list, count[k]); sx += mx[k]; sy += my[k]
+      }
+      sx /= parts; sy /= parts
+      for (k = 0; k < parts; k++) { cxx += (mx[k] - sx) ^ 2; cxy += (mx[k] - sx) * (my[k] - sy) }
+      slope = cxy / cxx
+      for (k = 0; k < parts; k++) residual += (my[k] - sy - slope * (mx[k] - sx)) ^ 2
+      growth = slope * span; spread = sqrt(residual / (parts - 2) / cxx) * span
       printf "%d s sampled, warm-up %d s, windows of %d s\n", duration, warmup, window
-      printf "resident memory: %.1f MB after warm-up, %.1f MB at the end: %+d kB (anonymous %+d kB); peak %.1f MB\n", ra / 1024, rb / 1024, rb - ra, nb - na, peak / 1024
+      printf "resident memory: trend %+d kB (standard error %d kB) over the %d s after warm-up, through the medians of ten stretches; medians %.1f MB after warm-up, %.1f MB at the end (%+d kB, anonymous %+d kB); peak %.1f MB\n", growth, spread, span, ra / 1024, rb / 1024, rb - ra, nb - na, peak / 1024
       printf "open files: %d after warm-up, %d at the end (peak %d); threads: %d after warm-up, %d at the end (peak %d)\n", fa, fb, fdPeak, ta, tb, thPeak
       printf "CPU after warm-up: %.1f %% of one core on average\n", cpu / n
       bad = 0
-      if (rb - ra > 1024) { print "soak: FAIL: resident memory grew by more than 1 MB"; bad = 1 }
+      if (growth > 1024) { print "soak: FAIL: resident memory grew by more than 1 MB"; bad = 1 }
       if (fb > fa) { print "soak: FAIL: open files grew"; bad = 1 }
       if (tb > ta) { print "soak: FAIL: threads grew"; bad = 1 }
       if (!bad) print "soak: within bounds"
@@ -63,7 +83,7 @@ summarise() {
 build_dir=build/release
 minutes=30
 warmup=''
-interval=5
+interval=1
 csv=''
 summary=''
 while [ $# -gt 0 ]; do
