@@ -5,7 +5,8 @@
 // renderer (offscreen, no GPU). Budgets for the p95, by the cart's length: 25 ms for 20 and 100
 // lines, 12 ms for 500, 25 ms for 2,000 (a wholesale ticket). The same road for
 // a payment status event, from the frame to the first frame showing the new status page:
-// p95 within 12 ms.
+// p95 within 12 ms; and for a 20-line cart that brings the cart page back after a payment
+// (every tile made anew): p95 within 25 ms.
 
 #include "cartgenerator.h"
 #include "offscreenscreen.h"
@@ -314,6 +315,57 @@ void BM_PaymentStatusToPresented(benchmark::State &state)
     });
 }
 
+// The cart coming back after a payment: a payment status puts the status page up (not timed),
+// then a 20-line cart brings the cart page back, every tile made anew. This is what the
+// customer of the next sale waits for, and what a point of sale that sends fast asks many times
+// a second. Budget: the p95 of a 20-line update, 25 ms.
+void BM_CartAfterPayment(benchmark::State &state)
+{
+    LiveDisplay display;
+    if (const QString error = display.start(); !error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    std::string awaitedLine;
+    std::string awaitedMessage;
+    QObject::connect(&display.screen->model(), &ScreenModel::cartRebuilt, &display.screen->model(), [&] {
+        const auto &lines = display.screen->state().cartLines();
+        if (!awaitedLine.empty() && !lines.empty() && lines.front().id == awaitedLine)
+            display.markApplied();
+    });
+    QObject::connect(&display.screen->model(), &ScreenModel::paymentChanged, &display.screen->model(), [&] {
+        if (!awaitedMessage.empty() && display.screen->state().fields().paymentMessage == awaitedMessage)
+            display.markApplied();
+    });
+    int event = 0;
+    const auto cart = [&] {
+        awaitedMessage.clear();
+        awaitedLine = "ev" + std::to_string(++event);
+        return display.deliver(ordersUpdate(event));
+    };
+    if (cart() < 0) {
+        state.SkipWithError("the cart was not presented");
+        return;
+    }
+    OffscreenScreen::runFor(500);
+    display.appliedSamples.clear();
+    display.faultSamples.clear();
+    display.relaySamples.clear();
+
+    measure(state, display, 25, [&] {
+        awaitedLine.clear();
+        const QByteArray status = paymentStatus(++event);
+        awaitedMessage = json::parse(status.toStdString()).at("message").as_string().c_str();
+        if (display.deliver(status) < 0)
+            return -1.0;
+        display.appliedSamples.pop_back();
+        display.faultSamples.pop_back();
+        display.relaySamples.pop_back();
+        OffscreenScreen::runFor(kGapMs);
+        return cart();
+    });
+}
+
 // One run of a few hundred updates gives the percentiles; repeating it adds only time. With
 // `smoke` (CI, on a debug build, only so the benchmark does not rot) a tenth of the updates.
 void registerBenchmarks(bool smoke)
@@ -325,6 +377,8 @@ void registerBenchmarks(bool smoke)
         ->Arg(100)->Arg(500)->Arg(2000)->Iterations(runs(100))->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PaymentStatusToPresented", BM_PaymentStatusToPresented)
         ->Iterations(runs(300))->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_CartAfterPayment", BM_CartAfterPayment)
+        ->Iterations(runs(200))->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 // The display's debug lines ("writing terminal id ...") are not part of the figures.

@@ -17,15 +17,36 @@ Rectangle {
         active: screen.modelReady
         sourceComponent: Item {
             Component.onCompleted: ScreenModel.setViewport(screen.width, screen.height)
-            Loader {
+            // The cart and the payment pages take turns all day (and many times a second when
+            // the point of sale sends fast): each is made the first time it shows and then kept,
+            // hidden while another page shows, so a turn between them updates bindings instead
+            // of making and dropping hundreds of objects. The carousel (its pictures) and the
+            // welcome page are made each time they show.
+            Item {
+                id: pages
                 anchors.fill: parent
-                sourceComponent: {
-                    switch (ScreenModel.mode) {
-                    case "payment": return paymentComponent
-                    case "cart": return cartComponent
-                    case "carousel": return carouselComponent
-                    }
-                    return welcomeComponent
+                readonly property string mode: ScreenModel.mode
+
+                component KeptPage: Loader {
+                    required property string mode
+                    readonly property bool current: pages.mode === mode
+                    anchors.fill: parent
+                    active: false
+                    visible: current
+                    onCurrentChanged: if (current) active = true
+                    Component.onCompleted: if (current) active = true
+                }
+                KeptPage { mode: "cart"; sourceComponent: cartComponent }
+                KeptPage { mode: "payment"; sourceComponent: paymentComponent }
+                Loader {
+                    anchors.fill: parent
+                    active: pages.mode === "carousel"
+                    sourceComponent: carouselComponent
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: pages.mode !== "cart" && pages.mode !== "payment" && pages.mode !== "carousel"
+                    sourceComponent: welcomeComponent
                 }
             }
             Component { id: paymentComponent; PaymentPage {} }

@@ -300,9 +300,11 @@ void ScreenModel::recompute()
         paymentDiffers = assign(m_payment, paymentMap(buildPaymentScreen(paymentInputs(m_state), m_width)));
     }
     // Tiles are made as the list reads them, from the cart and the viewport of that moment;
-    // the ones it has read are made again here and report what changed.
+    // the ones it has read are made again here and report what changed. They stay while the
+    // payment page shows (the cart page is kept behind it): the cart that comes back after the
+    // payment then updates its tiles instead of making every one again.
     const int oldTileCount = tileCount();
-    if (mode == ScreenMode::Cart)
+    if (mode == ScreenMode::Cart || mode == ScreenMode::Payment)
         m_tiles.setRows(int(m_state.cartLines().size()), [this](int row) { return tileAt(row); });
     else
         m_tiles.setRows(0, {});

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QImage>
 #include <QQmlComponent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QEventLoop>
@@ -103,6 +104,37 @@ TEST_F(MainScreenQmlTest, everyModeShowsItsNamedViews)
     event(R"({"status":"Processing","message":"Present card","type":"Card"})");
     EXPECT_NE(shown("paymentPage"), nullptr);
     EXPECT_EQ(shown("cartView"), nullptr);
+}
+
+// The cart page stays behind the payment page: the cart that comes back after a payment is
+// shown by the same tiles, not by a page and tiles made again.
+TEST_F(MainScreenQmlTest, theCartComesBackAfterAPaymentOnTheSameTiles)
+{
+    event(kThreeLines);
+    QList<QPointer<QQuickItem>> tiles;
+    for (QQuickItem *tile : all("orderLineTile"))
+        tiles.append(tile);
+    ASSERT_EQ(tiles.size(), 3);
+
+    event(R"({"status":"Processing","message":"Present card","type":"Card"})");
+    ASSERT_NE(shown("paymentPage"), nullptr);
+    EXPECT_EQ(shown("cartView"), nullptr);
+    EXPECT_EQ(shown("orderLineTile"), nullptr) << "the kept cart page is hidden";
+
+    event(kThreeLines);
+    ASSERT_NE(shown("cartView"), nullptr);
+    EXPECT_EQ(shown("paymentPage"), nullptr);
+    const QList<QQuickItem *> after = all("orderLineTile");
+    EXPECT_EQ(after.size(), 3);
+    for (const QPointer<QQuickItem> &tile : tiles) {
+        ASSERT_FALSE(tile.isNull()) << "a tile was dropped while the payment showed";
+        EXPECT_TRUE(after.contains(tile.data()));
+    }
+
+    event(R"({"orders":[]})");
+    EXPECT_NE(shown("welcomePage"), nullptr);
+    EXPECT_EQ(shown("cartView"), nullptr);
+    EXPECT_EQ(shown("paymentPage"), nullptr);
 }
 
 // The tiles draw exactly the texts of the screen model, and follow a new price: texts and

@@ -365,7 +365,8 @@ TEST_F(ScreenModelTest, eachGroupSignalsOnlyWhenItChanged)
          {"banner"}},
         {"a new price, same count", [&] { event(kDearerBurger); }, {"totals", "summaryPanel", "summaryBar"}},
         {"a payment starts", [&] { event(R"({"status":"Processing","message":"Present card","type":"Card"})"); },
-         {"mode", "payment", "tileCount"}},
+         {"mode", "payment"}},
+        {"the cart comes back", [&] { event(kDearerBurger); }, {"mode"}},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);

@@ -17,6 +17,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include <QCoreApplication>
 #include <QList>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -67,6 +68,10 @@ class MainWindowTest : public DisplayStateTest
 protected:
     void TearDown() override
     {
+        // Items a view let go of in the last turn wait for the event loop to delete them; the
+        // tests never run it to its end, where the application would, so that happens here,
+        // while the engine and the fonts they lay out with are still there.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         engine.reset();
         ui.reset();
         DisplayStateTest::TearDown();
