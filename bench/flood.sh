@@ -90,6 +90,10 @@ rss_start=$(rss_kb)
 rss_peak=$rss_start
 ticks_start=$(cpu_ticks)
 relay_ticks_start=$(cpu_ticks "$relay_pid")
+# The UI thread's time on a CPU and its time ready to run but waiting for one (ns): on a small
+# machine shared with the relay, the publisher and the X server, a late heartbeat may be either.
+ui_sched() { awk '{ print $1, $2 }' "/proc/$display_pid/task/$display_pid/schedstat" 2>/dev/null || echo "0 0"; }
+read -r ui_run_start ui_wait_start < <(ui_sched)
 time_start=$EPOCHREALTIME
 log_start=$(wc -l <"$work/display.log")
 node bench/flood_publish.mjs "$http_port" 4242 "$seconds" "$rate" "$connections" "$lines" \
@@ -105,6 +109,7 @@ done
 wait "$publisher_pid" || { cat "$work/publisher.err" >&2; die "the publisher failed"; }
 ticks_flood=$(cpu_ticks)
 relay_ticks_flood=$(cpu_ticks "$relay_pid")
+read -r ui_run_flood ui_wait_flood < <(ui_sched)
 time_flood=$EPOCHREALTIME
 log_flood=$(wc -l <"$work/display.log")
 figures=$(tail -n 1 "$work/publisher.out")
@@ -176,6 +181,9 @@ read -r ui_seconds frames rebuilds worst_ratio stall < <(awk '
 say "screen during the flood ($ui_seconds s reported): $frames frames, $rebuilds rebuilds" \
   "($(awk -v f="$frames" -v r="$rebuilds" 'BEGIN { printf "%.2f", f ? r / f : 0 }') per frame, at most $worst_ratio in one second);" \
   "longest UI-thread stall $stall ms (the gap of a 4 ms heartbeat)"
+say "longest UI-thread stall of each second: median $(sort -n -k3 "$work/ui" | awk '{ a[NR] = $3 } END { printf "%.1f ms, p90 %.1f ms", a[int((NR + 1) / 2)], a[int(NR * 0.9 + 0.5)] }')"
+say "UI thread during the flood: $(awk -v r=$((ui_run_flood - ui_run_start)) -v w=$((ui_wait_flood - ui_wait_start)) \
+  'BEGIN { printf "%.1f s on a CPU, %.1f s ready but waiting for one", r / 1e9, w / 1e9 }')"
 say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
 if [ -n "$caught_up" ]; then
   say "last state: shown and stored as sent (store and fonts), $caught_up s after the flood ended" \
