@@ -108,7 +108,7 @@ QuietHeapTrim::~QuietHeapTrim() = default;
 
 void QuietHeapTrim::activity()
 {
-    m_pending->lastActivityMs = m_scheduler.nowMs();
+    m_pending->lastActivityMs = m_scheduler.steadyMs();
     if (m_pending->busySinceMs < 0)
         m_pending->busySinceMs = m_pending->lastActivityMs;
     // One check at a time: a stream of events does not pile up timers.
@@ -125,7 +125,7 @@ void QuietHeapTrim::arm(qint64 delayMs)
         if (!alive)
             return;
         alive->armed = false;
-        const qint64 now = m_scheduler.nowMs();
+        const qint64 now = m_scheduler.steadyMs();
         const qint64 quietFor = now - alive->lastActivityMs;
         const bool quiet = quietFor >= m_quietMs;
         const bool busyLong = now - alive->busySinceMs >= kBusy.count();

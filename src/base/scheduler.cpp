@@ -5,9 +5,16 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+
 qint64 QtScheduler::nowMs() const
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 QtScheduler::steadyMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void QtScheduler::singleShot(int ms, std::function<void()> task)

@@ -100,14 +100,14 @@ void DisplayChannel::onText(const QString &text)
 
 bool DisplayChannel::shareSpent() const
 {
-    return m_shareStartedMs >= 0 && m_scheduler.nowMs() - m_shareStartedMs >= kShareMs;
+    return m_shareStartedMs >= 0 && m_scheduler.steadyMs() - m_shareStartedMs >= kShareMs;
 }
 
 void DisplayChannel::startShare()
 {
     if (m_shareStartedMs >= 0)
         return;
-    m_shareStartedMs = m_scheduler.nowMs();
+    m_shareStartedMs = m_scheduler.steadyMs();
     if (m_shareEndPosted)
         return;
     // The share ends with this turn: the next one starts a new share.

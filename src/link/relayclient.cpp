@@ -262,7 +262,7 @@ void RelayClient::onText(const QString &text)
 
 void RelayClient::logStateLine(const QString &line)
 {
-    const qint64 now = m_scheduler.nowMs();
+    const qint64 now = m_scheduler.steadyMs();
     if (m_logLinesInWindow == 0 || now - m_logWindowStart >= 60'000) {
         m_logWindowStart = now;
         m_logLinesInWindow = 0;

@@ -107,6 +107,26 @@ TEST(HeapTuningTest, theHeapIsTrimmedOnceTheDisplayIsQuiet)
     EXPECT_EQ(trims, 4) << "gone before its check, it trims nothing";
 }
 
+// The quiet time is measured on the steady clock: a wall clock set back an hour (or forward)
+// between the last event and the check neither puts the trim off nor brings it forward.
+TEST(HeapTuningTest, aWallClockSetBackOrForwardLeavesTheQuietTimeAlone)
+{
+    for (const qint64 step : {-3'600'000LL, 3'600'000LL}) {
+        SCOPED_TRACE(step);
+        ManualScheduler scheduler;
+        int trims = 0;
+        QuietHeapTrim trim(scheduler, std::chrono::milliseconds(2000), [&trims] { ++trims; });
+        trim.activity();
+        scheduler.advance(1000);
+        scheduler.now += step;
+        trim.activity();
+        scheduler.advance(1999);
+        EXPECT_EQ(trims, 0);
+        scheduler.advance(1);
+        EXPECT_EQ(trims, 1) << "2 s after the last event";
+    }
+}
+
 TEST(HeapTuningTest, hugePagesAreAskedForUnlessTheEnvironmentDecides)
 {
     struct Case

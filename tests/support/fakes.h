@@ -80,20 +80,24 @@ private:
     CallLog &m_log;
 };
 
-// Time stands still until advance() moves it; due tasks then run in order.
+// Time stands still until advance() moves it; due tasks then run in order. The wall clock
+// (`now`) moves with it, and may also be set back or forward on its own, as a time service
+// does; timers and steadyMs() keep to the steady clock.
 class ManualScheduler : public Scheduler
 {
 public:
     qint64 now = 1'700'000'000'000;
+    qint64 steady = 5'000;
 
     qint64 nowMs() const override { return now; }
+    qint64 steadyMs() const override { return steady; }
     void singleShot(int ms, std::function<void()> task) override
     {
-        m_tasks.push_back({now + ms, m_sequence++, std::move(task)});
+        m_tasks.push_back({steady + ms, m_sequence++, std::move(task)});
     }
     void advance(qint64 ms)
     {
-        const qint64 until = now + ms;
+        const qint64 until = steady + ms;
         for (;;) {
             auto next = std::min_element(m_tasks.begin(), m_tasks.end(), [](const Task &a, const Task &b) {
                 return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
@@ -102,10 +106,12 @@ public:
                 break;
             Task task = std::move(*next);
             m_tasks.erase(next);
-            now = task.due;
+            now += task.due - steady;
+            steady = task.due;
             task.run();
         }
-        now = until;
+        now += until - steady;
+        steady = until;
     }
     std::size_t pending() const { return m_tasks.size(); }
 
