@@ -127,7 +127,27 @@ public:
             if (applied && presented == Clock::time_point{})
                 presented = Clock::now();
         }, Qt::DirectConnection);
+        // The view models rebuild once per turn of the event loop, after the state has applied
+        // the whole update.
+        ScreenModel &model = screen->model();
+        QObject::connect(&model, &ScreenModel::cartRebuilt, &model, [this] {
+            const auto &lines = screen->state().cartLines();
+            if (!awaitedLine.empty() && !lines.empty() && lines.front().id == awaitedLine)
+                markApplied();
+        });
+        QObject::connect(&model, &ScreenModel::paymentChanged, &model, [this] {
+            if (!awaitedMessage.empty() && screen->state().fields().paymentMessage == awaitedMessage)
+                markApplied();
+        });
         return {};
+    }
+    // Started, or the benchmark skipped with the reason.
+    bool startFor(benchmark::State &state)
+    {
+        const QString error = start();
+        if (!error.isEmpty())
+            state.SkipWithError(qPrintable(error));
+        return error.isEmpty();
     }
     ~LiveDisplay()
     {
@@ -147,6 +167,34 @@ public:
             applied = true;
             appliedAt = Clock::now();
         }
+    }
+
+    // Delivers orders update `event` of `lines` lines (see ordersUpdate), awaiting its cart.
+    double deliverCart(int event, int lines = 20)
+    {
+        awaitedMessage.clear();
+        awaitedLine = "ev" + std::to_string(event);
+        return deliver(ordersUpdate(event, lines));
+    }
+    // Delivers a payment status, awaiting its message.
+    double deliverStatus(const QByteArray &status)
+    {
+        awaitedLine.clear();
+        awaitedMessage = json::parse(status.toStdString()).at("message").as_string().c_str();
+        return deliver(status);
+    }
+    void clearSamples()
+    {
+        appliedSamples.clear();
+        faultSamples.clear();
+        relaySamples.clear();
+    }
+    // Forgets the last delivery's readings (one that prepared the timed one).
+    void dropLastSample()
+    {
+        appliedSamples.pop_back();
+        faultSamples.pop_back();
+        relaySamples.pop_back();
     }
 
     // Publishes `text` and waits for the first frame presented after it was applied; the
@@ -178,6 +226,8 @@ public:
     std::unique_ptr<LinkService> link;
     std::unique_ptr<QuietHeapTrim> heapTrim;
     QMetaObject::Connection trimWhenQuiet;
+    std::string awaitedLine;    // the first line's id of the awaited cart
+    std::string awaitedMessage; // the message of the awaited payment status
     Clock::time_point sent{}; // handed to the display's socket
     bool applied = false;
     Clock::time_point appliedAt{};
@@ -224,30 +274,15 @@ void measure(benchmark::State &state, LiveDisplay &display, double budgetMs, Del
 void BM_FrameToPresented(benchmark::State &state)
 {
     LiveDisplay display;
-    if (const QString error = display.start(); !error.isEmpty()) {
-        state.SkipWithError(qPrintable(error));
+    if (!display.startFor(state))
         return;
-    }
-    std::string awaited;
-    // The view models rebuild once per turn of the event loop, after the state has applied the
-    // whole update.
-    QObject::connect(&display.screen->model(), &ScreenModel::cartRebuilt, &display.screen->model(), [&] {
-        const auto &lines = display.screen->state().cartLines();
-        if (!lines.empty() && lines.front().id == awaited)
-            display.markApplied();
-    });
     const int lines = int(state.range(0));
     int event = 0;
-    const auto next = [&] {
-        awaited = "ev" + std::to_string(++event);
-        return display.deliver(ordersUpdate(event, lines));
-    };
+    const auto next = [&] { return display.deliverCart(++event, lines); };
     // The first update switches from the welcome page to the cart; the rest update it.
     const double firstMs = next();
     OffscreenScreen::runFor(500);
-    display.appliedSamples.clear();
-    display.faultSamples.clear();
-    display.relaySamples.clear();
+    display.clearSamples();
 
     measure(state, display, budgetP95Ms(lines), next);
     state.counters["first_ms"] = firstMs;
@@ -285,84 +320,43 @@ QByteArray paymentStatus(int event)
 void BM_PaymentStatusToPresented(benchmark::State &state)
 {
     LiveDisplay display;
-    if (const QString error = display.start(); !error.isEmpty()) {
-        state.SkipWithError(qPrintable(error));
+    if (!display.startFor(state))
         return;
-    }
-    std::string awaited;
-    QObject::connect(&display.screen->model(), &ScreenModel::paymentChanged, &display.screen->model(), [&] {
-        if (display.screen->state().fields().paymentMessage == awaited)
-            display.markApplied();
-    });
     // A cart to pay for, on show before the first payment event.
-    const QMetaObject::Connection cartShown = QObject::connect(
-        &display.screen->model(), &ScreenModel::cartRebuilt, &display.screen->model(), [&] { display.markApplied(); });
-    if (display.deliver(ordersUpdate(0)) < 0) {
+    if (display.deliverCart(0) < 0) {
         state.SkipWithError("the cart was not presented");
         return;
     }
     OffscreenScreen::runFor(500);
-    display.appliedSamples.clear();
-    display.faultSamples.clear();
-    display.relaySamples.clear();
-    QObject::disconnect(cartShown);
+    display.clearSamples();
 
     int event = 0;
-    measure(state, display, kPaymentBudgetP95Ms, [&] {
-        const QByteArray text = paymentStatus(++event);
-        awaited = json::parse(text.toStdString()).at("message").as_string().c_str();
-        return display.deliver(text);
-    });
+    measure(state, display, kPaymentBudgetP95Ms, [&] { return display.deliverStatus(paymentStatus(++event)); });
 }
 
 // The cart coming back after a payment: a payment status puts the status page up (not timed),
-// then a 20-line cart brings the cart page back, every tile made anew. This is what the
-// customer of the next sale waits for, and what a point of sale that sends fast asks many times
-// a second. Budget: the p95 of a 20-line update, 25 ms.
+// then a 20-line cart with new prices brings the cart page back. This is what the customer of
+// the next sale waits for, and what a point of sale that sends fast asks many times a second.
+// Budget: the p95 of a 20-line update, 25 ms.
 void BM_CartAfterPayment(benchmark::State &state)
 {
     LiveDisplay display;
-    if (const QString error = display.start(); !error.isEmpty()) {
-        state.SkipWithError(qPrintable(error));
+    if (!display.startFor(state))
         return;
-    }
-    std::string awaitedLine;
-    std::string awaitedMessage;
-    QObject::connect(&display.screen->model(), &ScreenModel::cartRebuilt, &display.screen->model(), [&] {
-        const auto &lines = display.screen->state().cartLines();
-        if (!awaitedLine.empty() && !lines.empty() && lines.front().id == awaitedLine)
-            display.markApplied();
-    });
-    QObject::connect(&display.screen->model(), &ScreenModel::paymentChanged, &display.screen->model(), [&] {
-        if (!awaitedMessage.empty() && display.screen->state().fields().paymentMessage == awaitedMessage)
-            display.markApplied();
-    });
     int event = 0;
-    const auto cart = [&] {
-        awaitedMessage.clear();
-        awaitedLine = "ev" + std::to_string(++event);
-        return display.deliver(ordersUpdate(event));
-    };
-    if (cart() < 0) {
+    if (display.deliverCart(++event) < 0) {
         state.SkipWithError("the cart was not presented");
         return;
     }
     OffscreenScreen::runFor(500);
-    display.appliedSamples.clear();
-    display.faultSamples.clear();
-    display.relaySamples.clear();
+    display.clearSamples();
 
     measure(state, display, 25, [&] {
-        awaitedLine.clear();
-        const QByteArray status = paymentStatus(++event);
-        awaitedMessage = json::parse(status.toStdString()).at("message").as_string().c_str();
-        if (display.deliver(status) < 0)
+        if (display.deliverStatus(paymentStatus(++event)) < 0)
             return -1.0;
-        display.appliedSamples.pop_back();
-        display.faultSamples.pop_back();
-        display.relaySamples.pop_back();
+        display.dropLastSample();
         OffscreenScreen::runFor(kGapMs);
-        return cart();
+        return display.deliverCart(++event);
     });
 }
 

@@ -38,7 +38,7 @@ summarise() {
   local csv=$1 warmup=$2 duration window
   duration=$(awk -F, 'NR > 1 { last = $1 } END { print last + 0 }' "$csv")
   window=$((warmup < 120 ? warmup : 120))
-  awk -F, -v warmup="$warmup" -v window="$window" -v duration="$duration" '
+  awk -F, -v warmup="$warmup" -v window="$window" -v duration="$duration" -v parts=10 '
     function median(list, n,   i, j, t) {
       for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
       return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
@@ -48,15 +48,16 @@ summarise() {
     $1 > duration - window { b++; rssB[b] = $2; anonB[b] = $3; fdB[b] = $5; thB[b] = $6 }
     $1 >= warmup {
       cpu += $4; n++; if ($2 > peak) peak = $2; if ($5 > fdPeak) fdPeak = $5; if ($6 > thPeak) thPeak = $6
-      at[n] = $1 - warmup; rss[n] = $2
+      # Its stretch: one of ten equal parts of the time after the warm-up.
+      k = int(($1 - warmup) * parts / (duration - warmup)); if (k >= parts) k = parts - 1
+      count[k]++; part[k, count[k]] = $2
     }
     END {
       if (a == 0 || b == 0 || warmup + window > duration - window || n < 3) { print "soak: too few samples for a verdict"; exit 1 }
       ra = median(rssA, a); rb = median(rssB, b); na = median(anonA, a); nb = median(anonB, b)
       fa = median(fdA, a); fb = median(fdB, b); ta = median(thA, a); tb = median(thB, b)
       # The trend through the medians of ten equal stretches, in kB over the time sampled.
-      span = duration - warmup; parts = 10
-      for (i = 1; i <= n; i++) { k = int(at[i] * parts / span); if (k >= parts) k = parts - 1; count[k]++; part[k, count[k]] = rss[i] }
+      span = duration - warmup
       for (k = 0; k < parts; k++) {
         if (!count[k]) { print "soak: too few samples for a verdict"; exit 1 }
         delete list; for (i = 1; i <= count[k]; i++) list[i] = part[k, i]

@@ -45,7 +45,7 @@ Rectangle {
                 }
                 Loader {
                     anchors.fill: parent
-                    active: pages.mode !== "cart" && pages.mode !== "payment" && pages.mode !== "carousel"
+                    active: pages.mode === "welcome"
                     sourceComponent: welcomeComponent
                 }
             }

@@ -300,14 +300,12 @@ void ScreenModel::recompute()
         paymentDiffers = assign(m_payment, paymentMap(buildPaymentScreen(paymentInputs(m_state), m_width)));
     }
     // Tiles are made as the list reads them, from the cart and the viewport of that moment;
-    // the ones it has read are made again here and report what changed. They stay while the
-    // payment page shows (the cart page is kept behind it): the cart that comes back after the
-    // payment then updates its tiles instead of making every one again.
+    // the ones it has read are made again here and report what changed. The rows follow the
+    // cart in every mode: behind the payment page they stay (the cart page is kept there), so
+    // the cart that comes back after the payment updates its tiles instead of making every one
+    // again; the other pages show only while the cart is empty.
     const int oldTileCount = tileCount();
-    if (mode == ScreenMode::Cart || mode == ScreenMode::Payment)
-        m_tiles.setRows(int(m_state.cartLines().size()), [this](int row) { return tileAt(row); });
-    else
-        m_tiles.setRows(0, {});
+    m_tiles.setRows(int(m_state.cartLines().size()), [this](int row) { return tileAt(row); });
     ++m_rebuildCount;
 
     // Every value is in place before any signal: a handler may read any of them. The mode goes

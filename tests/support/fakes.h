@@ -106,16 +106,20 @@ public:
                 break;
             Task task = std::move(*next);
             m_tasks.erase(next);
-            now += task.due - steady;
-            steady = task.due;
+            moveTo(task.due);
             task.run();
         }
-        now += until - steady;
-        steady = until;
+        moveTo(until);
     }
     std::size_t pending() const { return m_tasks.size(); }
 
 private:
+    // Both clocks move on together to `steadyMs`.
+    void moveTo(qint64 steadyMs)
+    {
+        now += steadyMs - steady;
+        steady = steadyMs;
+    }
     struct Task
     {
         qint64 due;
