@@ -4,17 +4,18 @@
 // through that reader too.
 #include "fuzzsupport.h"
 
+#include "base/jsonparse.h"
 #include "images/imagecatalog.h"
 #include "images/imagecatalogloader.h"
 
 #include <boost/json/object.hpp>
-#include <boost/json/parse.hpp>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -60,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkAccepted(*catalog);
     }
 
-    boost::json::error_code error;
-    const boost::json::value value = boost::json::parse(std::string_view(body.constData(), std::size_t(body.size())), error);
+    std::error_code error;
+    const boost::json::value value = parseJson(std::string_view(body.constData(), std::size_t(body.size())), error);
     if (!error && value.is_object()) {
         try {
             checkAccepted(CustomerDisplayImageCatalog::fromJson(value.get_object()));

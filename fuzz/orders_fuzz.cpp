@@ -3,19 +3,20 @@
 // update applied to a started display state.
 #include "fuzzdisplay.h"
 
+#include "base/jsonparse.h"
 #include "orders/combos.h"
 #include "orders/promosummary.h"
 #include "orders/ticketobject.h"
 #include "state/customerdisplayevent.h"
 #include "viewmodel/linetile.h"
 
-#include <boost/json/parse.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -53,9 +54,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    boost::json::error_code error;
-    boost::json::value value =
-        boost::json::parse(std::string_view(reinterpret_cast<const char *>(data), size), error);
+    // Read as the display reads a frame.
+    std::error_code error;
+    boost::json::value value = parseJson(std::string_view(reinterpret_cast<const char *>(data), size), error);
     if (error)
         return 0;
     if (value.is_object())

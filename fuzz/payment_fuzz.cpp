@@ -3,18 +3,19 @@
 // texts and the state's written form are made from the result.
 #include "fuzzdisplay.h"
 
+#include "base/jsonparse.h"
 #include "state/customerdisplayevent.h"
 #include "state/displayaction.h"
 #include "state/displaystatejson.h"
 #include "state/paymentinputs.h"
 
-#include <boost/json/parse.hpp>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -35,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < 1)
         return 0;
-    boost::json::error_code error;
-    boost::json::value value =
-        boost::json::parse(std::string_view(reinterpret_cast<const char *>(data) + 1, size - 1), error);
+    std::error_code error;
+    boost::json::value value = parseJson(std::string_view(reinterpret_cast<const char *>(data) + 1, size - 1), error);
     if (error)
         return 0;
     boost::json::object event;

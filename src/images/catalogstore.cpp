@@ -1,8 +1,8 @@
 #include "images/catalogstore.h"
 
+#include "base/jsonparse.h"
 #include "base/settingsstore.h"
 
-#include <boost/json/parse.hpp>
 
 #include <system_error>
 
@@ -16,7 +16,7 @@ std::optional<CustomerDisplayImageCatalog> SettingsCustomerDisplayImageCatalogSt
             return CustomerDisplayImageCatalog::fromJson(stored->get_object());
         if (stored->is_string()) {
             std::error_code error;
-            const boost::json::value decoded = boost::json::parse(stored->get_string(), error);
+            const boost::json::value decoded = parseJson(stored->get_string(), error);
             if (!error && decoded.is_object())
                 return CustomerDisplayImageCatalog::fromJson(decoded.get_object());
         }

@@ -4,10 +4,10 @@
 #include "images/mediacache.h"
 #include "images/timelimit.h"
 
+#include "base/jsonparse.h"
 #include "base/whitespace.h"
 #include "state/displaystate.h"
 
-#include <boost/json/parse.hpp>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -215,7 +215,7 @@ std::optional<CustomerDisplayImageCatalog> ImageCatalogLoader::readCatalogRespon
     boost::json::value decoded;
     if (isJsonContentType(contentType)) {
         std::error_code error;
-        decoded = boost::json::parse(text, error);
+        decoded = parseJson(text, error);
         if (error)
             return std::nullopt;
     } else {

@@ -44,6 +44,8 @@ TEST(ParseJson, RealsAreTheDoubleNearestToTheirText)
         "2.4703282292062328e-324", "9007199254740993.0", "9007199254740993e0", "-0.0",
         "123456789012345678901234567890", "18446744073709551616", "-9223372036854775809",
         "0.000000000000000000000000000000000000000000001e+45", "7.038531e-26",
+        // A zero with an exponent past the double range: Boost.JSON's own reader makes these NaN.
+        "0e3081", "-0e400", "0.0e999",
     };
     // Random 17-digit decimals over a spread of exponents: about a third of these came out one
     // step off with the default reader.
