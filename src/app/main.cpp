@@ -114,7 +114,10 @@ int main(int argc, char *argv[])
     WindowController windowController;
     windowController.setScreenSetting(qEnvironmentVariable("CUSTOMER_DISPLAY_SCREEN"));
     QObject::connect(&instance, &SingleInstance::showRequested, &windowController, &WindowController::show);
-    Leaving leaving(settings);
+    Leaving leaving(settings, [&instance](int code) {
+        instance.release();
+        Leaving::endProcessNow(code);
+    });
     leaving.watchSignals();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &leaving, &Leaving::flush);
     SystemTray tray(state, windowController, scheduler, [&leaving] { leaving.leave(); });

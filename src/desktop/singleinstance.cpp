@@ -90,6 +90,14 @@ void SingleInstance::readRequest()
     }
 }
 
+void SingleInstance::release()
+{
+    if (m_server)
+        m_server->close();
+    if (m_lock)
+        m_lock->unlock();
+}
+
 bool SingleInstance::askRunningToShow(int timeoutMs)
 {
     QLocalSocket socket;

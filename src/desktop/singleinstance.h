@@ -34,6 +34,9 @@ public:
     // From a second start: asks the running display to show its window. False when it did not
     // take the message within `timeoutMs`.
     bool askRunningToShow(int timeoutMs = 1000);
+    // Stops listening and lets go of the lock, removing the socket file and the lock file. The
+    // program ends without unwinding (Leaving), which would leave both behind.
+    void release();
 
     QString lockPath() const;
     // The local socket's name, one per settings folder (and so per user).

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -84,6 +85,22 @@ TEST(SingleInstanceTest, ALockLeftByAKilledProcessDoesNotBlockTheNextStart)
     EXPECT_EQ(later.claim(), SingleInstance::Claim::AlreadyRunning);
     EXPECT_TRUE(later.askRunningToShow());
     EXPECT_TRUE(QTest::qWaitFor([&] { return showRequests == 1; }, 5000));
+}
+
+TEST(SingleInstanceTest, ReleasingLeavesNoSocketOrLockFileAndFreesTheFolder)
+{
+    TempHome home;
+    SingleInstance first(home.path());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    const QString socketFile = QDir(QDir::tempPath()).filePath(first.serverName());
+    ASSERT_TRUE(QFile::exists(socketFile));
+    ASSERT_TRUE(QFile::exists(first.lockPath()));
+
+    first.release();
+    EXPECT_FALSE(QFile::exists(socketFile));
+    EXPECT_FALSE(QFile::exists(first.lockPath()));
+    SingleInstance next(home.path());
+    EXPECT_EQ(next.claim(), SingleInstance::Claim::First);
 }
 
 TEST(SingleInstanceTest, OnlyTheShowRequestShowsAnythingElseIsIgnored)
