@@ -9,13 +9,14 @@ cd "$(dirname "$0")/.."
 usage() {
   cat <<'EOF'
 Usage: bench/flood.sh [--build DIR] [--seconds N] [--rate N] [--connections N] [--lines N]
-                      [--settle N] [--backend-nice N]
+                      [--batch N] [--settle N] [--backend-nice N]
 
   --build DIR       build folder with the programs (default build/release, else build/dev)
   --seconds N       how long the flood lasts (default 60)
   --rate N          events a second asked for (default 10000)
   --connections N   publish requests in flight at once (default 8)
   --lines N         lines of each cart (default 40)
+  --batch N         events a publish request carries at most, one a line (default 10)
   --settle N        seconds the display may take to catch up after the flood (default 120)
   --backend-nice N  run the relay and the publisher at this niceness (default 0): in a store
                     they run on other machines, here they take the display's CPU
@@ -33,26 +34,29 @@ seconds=60
 rate=10000
 connections=8
 lines=40
+batch=10
 settle=120
 backend_nice=0
 while [ $# -gt 0 ]; do
   case $1 in
-    --build | --seconds | --rate | --connections | --lines | --settle | --backend-nice) [ $# -ge 2 ] || die "$1 needs a value" ;;&
+    --build | --seconds | --rate | --connections | --lines | --batch | --settle | --backend-nice) [ $# -ge 2 ] || die "$1 needs a value" ;;&
     --build) build_dir=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --rate) rate=$2; shift 2 ;;
     --connections) connections=$2; shift 2 ;;
     --lines) lines=$2; shift 2 ;;
+    --batch) batch=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
     --backend-nice) backend_nice=$2; shift 2 ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
 done
-for number in "$seconds" "$rate" "$connections" "$lines" "$settle"; do
+for number in "$seconds" "$rate" "$connections" "$lines" "$batch" "$settle"; do
   [[ $number =~ ^[1-9][0-9]*$ ]] || die "\"$number\" is not a whole number above 0"
 done
 [[ $backend_nice =~ ^[0-9]+$ ]] && [ "$backend_nice" -le 19 ] || die "--backend-nice takes 0 to 19"
+[ "$batch" -le 1000 ] || die "the relay takes at most 1000 events a request"
 [ "$connections" -le 16 ] || die "the relay takes at most 16 publish connections at once"
 
 display_bin=$build_dir/src/app/customer-display
@@ -67,7 +71,7 @@ command -v node >/dev/null 2>&1 || die "node is missing (run scripts/setup)"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${FLOOD_NESTED:-}" ]; then
   command -v xvfb-run >/dev/null 2>&1 || die "no window system and no xvfb-run (run scripts/setup)"
   FLOOD_NESTED=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --build "$build_dir" --seconds "$seconds" \
-    --rate "$rate" --connections "$connections" --lines "$lines" --settle "$settle" --backend-nice "$backend_nice"
+    --rate "$rate" --connections "$connections" --lines "$lines" --batch "$batch" --settle "$settle" --backend-nice "$backend_nice"
 fi
 export QT_QUICK_BACKEND=software
 
@@ -95,7 +99,7 @@ rss_kb() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$display_pid/status"; }
 alive() { kill -0 "$display_pid" 2>/dev/null || { tail -n 40 "$work/display.log" >&2; die "the display ended"; }; }
 
 say "display (pid $display_pid) on X display ${DISPLAY:-?}: $rate events/s asked for $seconds s," \
-  "$connections connections, carts of $lines lines$([ "$backend_nice" -eq 0 ] || echo ", relay and publisher at nice $backend_nice")"
+  "$connections connections, up to $batch events a request, carts of $lines lines$([ "$backend_nice" -eq 0 ] || echo ", relay and publisher at nice $backend_nice")"
 rss_start=$(rss_kb)
 rss_peak=$rss_start
 ticks_start=$(cpu_ticks)
@@ -106,7 +110,7 @@ ui_sched() { awk '{ print $1, $2 }' "/proc/$display_pid/task/$display_pid/scheds
 read -r ui_run_start ui_wait_start < <(ui_sched)
 time_start=$EPOCHREALTIME
 log_start=$(wc -l <"$work/display.log")
-nice -n "$backend_nice" node bench/flood_publish.mjs "$http_port" 4242 "$seconds" "$rate" "$connections" "$lines" \
+nice -n "$backend_nice" node bench/flood_publish.mjs "$http_port" 4242 "$seconds" "$rate" "$connections" "$lines" "$batch" \
   </dev/null >"$work/publisher.out" 2>"$work/publisher.err" &
 publisher_pid=$!
 pids+=("$publisher_pid")

@@ -2,10 +2,14 @@
 // reference relay for a bounded time, then the closing events one at a time, and prints its
 // figures as JSON on its last line. Run by bench/flood.sh.
 //
-//   node bench/flood_publish.mjs PORT CHANNEL SECONDS RATE CONNECTIONS LINES
+//   node bench/flood_publish.mjs PORT CHANNEL SECONDS RATE CONNECTIONS LINES [BATCH]
+//
+// With BATCH above 1, a request carries up to that many events that are due, one a line
+// (application/x-ndjson), which the relay publishes one by one, in order.
 import http from 'node:http';
 
-const [port, channel, seconds, rate, connections, lines] = process.argv.slice(2);
+const [port, channel, seconds, rate, connections, lines, batch = '1'] = process.argv.slice(2);
+const batchSize = Math.max(1, Number(batch));
 const path = `/channels/${channel}/events`;
 const durationMs = Number(seconds) * 1000;
 const perSecond = Number(rate);
@@ -50,11 +54,11 @@ function event(i) {
   }
 }
 
-function post(body) {
+function post(body, lines = false) {
   return new Promise((resolve) => {
     const request = http.request({
       host: '127.0.0.1', port: Number(port), path, method: 'POST', agent: false,
-      headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) },
+      headers: { 'Content-Type': lines ? 'application/x-ndjson' : 'application/json', 'Content-Length': Buffer.byteLength(body) },
     }, (response) => {
       let text = '';
       response.setEncoding('utf8');
@@ -75,6 +79,7 @@ let next = 0;
 const start = performance.now();
 
 // Each worker keeps one request in flight and holds to the schedule: event i goes at i / rate.
+// A request takes every event due by then, up to the batch size.
 async function worker() {
   for (;;) {
     const now = performance.now() - start;
@@ -85,16 +90,20 @@ async function worker() {
       await new Promise((resolve) => setTimeout(resolve, Math.min(due - now, 5)));
       continue;
     }
-    const body = event(next++);
-    const result = await post(body);
-    figures.sent++;
+    const dueCount = Math.floor((now * perSecond) / 1000) - next + 1;
+    const events = [];
+    for (let k = Math.min(batchSize, Math.max(1, dueCount)); k > 0; k--)
+      events.push(event(next++));
+    const body = events.join('\n');
+    const result = await post(body, batchSize > 1);
+    figures.sent += events.length;
     figures.bytes += body.length;
     if (!result.ok)
-      figures.failed++;
+      figures.failed += events.length;
     else if (result.subscribers > 0)
-      figures.delivered++;
+      figures.delivered += events.length;
     else
-      figures.undelivered++;
+      figures.undelivered += events.length;
   }
 }
 

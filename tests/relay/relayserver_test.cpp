@@ -242,6 +242,52 @@ TEST_F(RelayServerTest, PublishesTheBodyAsItIsToSubscribersOfThatChannelOnly)
     EXPECT_EQ(none.body, R"({"subscribers":0})");
 }
 
+// Several events in one request, one JSON object a line, each published as it stands and in
+// order; one bad line refuses the whole request.
+TEST_F(RelayServerTest, PublishesEachLineOfABatchInOrderOrNoneOfThem)
+{
+    auto client = subscriber(QStringLiteral("123"));
+    const auto postLines = [this](const QByteArray &body) {
+        return rawHttp(relay->httpPort(), "POST /channels/123/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                          "Content-Type: application/x-ndjson; charset=utf-8\r\nContent-Length: "
+                                              + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    };
+    QSignalSpy published(relay.get(), &RelayServer::published);
+
+    QByteArray tooMany;
+    for (int i = 0; i <= RelayServer::kMaxBatchEvents; ++i)
+        tooMany += "{}\n";
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+    } refused[] = {
+        {"a bad line among good ones", "{\"a\":1}\n{\"b\":\n{\"c\":3}\n"},
+        {"an array line", "{\"a\":1}\n[{\"b\":2}]\n"},
+        {"an object over two lines", "{\"a\":\n1}\n"},
+        {"no event", ""},
+        {"only blank lines", "\n \r\n\n"},
+        {"too many events", tooMany},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const RawHttpReply reply = postLines(c.body);
+        EXPECT_EQ(reply.status, 400) << reply.all.left(300).toStdString();
+        EXPECT_FALSE(reply.error().empty()) << reply.body.toStdString();
+    }
+    EXPECT_EQ(published.count(), 0);
+
+    const QByteArray events[] = {R"({"orders":[{"qty":1.50}]})", R"({"status":"Payment Processing"})",
+                                 R"( {"Weight":0.25, "price":2E1} )"};
+    const RawHttpReply reply = postLines(events[0] + "\n\n" + events[1] + "\r\n" + events[2]);
+    ASSERT_EQ(reply.status, 200) << reply.all.toStdString();
+    EXPECT_EQ(reply.body, R"({"subscribers":1,"events":3})");
+    ASSERT_TRUE(client->waitForEvents(3));
+    ASSERT_EQ(client->events.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(client->events[i].toUtf8(), events[i]);
+}
+
 TEST_F(RelayServerTest, ListsChannelsWithTheirSubscriberCounts)
 {
     auto first = subscriber(QStringLiteral("123"));

@@ -446,6 +446,39 @@ int RelayServer::deliver(const QString &channel, const QByteArray &bytes, bool b
     return delivered;
 }
 
+HttpResponse RelayServer::publishLines(const QString &channel, const QByteArray &body)
+{
+    // Every line is checked before any is published: a batch goes whole or not at all.
+    QList<QByteArrayView> events;
+    const QByteArrayView text(body);
+    qsizetype start = 0;
+    int lineNumber = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        QByteArrayView line = text.sliced(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (events.size() == kMaxBatchEvents)
+            return HttpResponse::error(400, QStringLiteral("more than %1 events in one request").arg(kMaxBatchEvents));
+        QString why;
+        if (!relayprotocol::parseObject(line, &why))
+            return HttpResponse::error(400, QStringLiteral("line %1 is %2; each line must be one JSON object").arg(lineNumber).arg(why));
+        events.append(line);
+    }
+    if (events.isEmpty())
+        return HttpResponse::error(400, QStringLiteral("no event: send one JSON object a line"));
+    int delivered = 0;
+    for (const QByteArrayView event : events)
+        delivered = publish(channel, event.toByteArray());
+    return {200, serialized({{"subscribers", delivered}, {"events", events.size()}}), {}};
+}
+
 HttpResponse RelayServer::handleHttp(const HttpRequest &request)
 {
     const QByteArray hostHeader = request.header("host");
@@ -480,8 +513,12 @@ HttpResponse RelayServer::handleHttp(const HttpRequest &request)
         const QString channel = QString::fromUtf8(rawChannel);
         if (!relayprotocol::isValidChannelName(channel) || channel.toUtf8() != rawChannel)
             return HttpResponse::error(400, QStringLiteral("invalid channel name; use 1 to 164 of A-Z a-z 0-9 _ - = @ , . ;"));
-        if (mediaType(request.header("content-type")) != "application/json")
-            return HttpResponse::error(415, QStringLiteral("send the event with Content-Type: application/json"));
+        const QByteArray type = mediaType(request.header("content-type"));
+        if (type == "application/x-ndjson")
+            return publishLines(channel, request.body);
+        if (type != "application/json")
+            return HttpResponse::error(415, QStringLiteral("send the event with Content-Type: application/json "
+                                                           "(or several, one a line, as application/x-ndjson)"));
         QString why;
         if (!relayprotocol::parseObject(request.body, &why))
             return HttpResponse::error(400, QStringLiteral("the event body is ") + why + QStringLiteral("; it must be one JSON object"));

@@ -89,6 +89,8 @@ public:
     int publishBinary(const QString &channel, const QByteArray &bytes);
     // The answer to one complete publishing request, as the HTTP side gives it.
     relayhttp::HttpResponse handleHttp(const relayhttp::HttpRequest &request);
+    // Events in one application/x-ndjson request, at most.
+    static constexpr int kMaxBatchEvents = 1000;
     // Sends a protocol ping to every client now, outside the regular rounds.
     void pingClients();
     // Closes every client connection, as a relay that goes away would.
@@ -134,6 +136,8 @@ private:
     bool enqueue(Client &client, const QByteArray &bytes, bool binary);
     void dropSlowConsumer(Client &client, qint64 queued);
     int deliver(const QString &channel, const QByteArray &bytes, bool binary);
+    // Publishes each line of an application/x-ndjson body as an event of its own, in order.
+    relayhttp::HttpResponse publishLines(const QString &channel, const QByteArray &body);
 
     RelayOptions m_options;
     QWebSocketServer *m_webSockets;
