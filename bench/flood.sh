@@ -207,3 +207,10 @@ else
     "($(field closingDelivered) of the 2 closing events reached a subscriber)"
   exit 1
 fi
+# Every cart sent must have been applied: a display the relay dropped for falling behind misses
+# what was published while it was away.
+if [ "$applied" -lt "$(field carts)" ]; then
+  say "FAIL: the display applied $applied of the $(field carts) carts sent" \
+    "(times the relay dropped it for falling behind: $dropped)"
+  exit 1
+fi
