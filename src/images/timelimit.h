@@ -8,17 +8,33 @@
 #include <utility>
 
 // Wraps `done` so that it runs once: with the first result given to the returned function, or
-// with `fallback` when `ms` pass first on `scheduler`. Later results are dropped.
+// with `fallback` when `ms` pass first on `scheduler`. Later results are dropped. The limit's
+// timer goes as soon as `done` has run: a step that answers at once (a refused connection) holds
+// no timer for the rest of its limit, and a burst of steps does not fill the event loop's timer
+// list, which Qt searches from end to end as timers come and go. A step that drops the returned
+// function without calling it still gets `fallback` in time: the timer keeps the wait going.
 template <typename T>
 std::function<void(T)> withTimeLimit(Scheduler &scheduler, int ms, T fallback, std::function<void(T)> done)
 {
-    auto once = std::make_shared<std::function<void(T)>>(std::move(done));
-    scheduler.singleShot(ms, [once, fallback = std::move(fallback)]() mutable {
-        if (auto run = std::exchange(*once, nullptr))
+    struct Pending
+    {
+        std::function<void(T)> done;
+        std::unique_ptr<Scheduler::Wait> limit;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    // The timer's task owns the step until it runs or the wait is let go; letting the wait go
+    // (below, once `done` has run) is what breaks that cycle.
+    pending->limit = scheduler.wait(ms, [pending, fallback = std::move(fallback)]() mutable {
+        if (auto run = std::exchange(pending->done, nullptr)) {
+            pending->limit.reset();
             run(std::move(fallback));
+        }
     });
-    return [once](T result) {
-        if (auto run = std::exchange(*once, nullptr))
+    return [pending](T result) {
+        if (auto run = std::exchange(pending->done, nullptr)) {
+            pending->limit.reset();
             run(std::move(result));
+        }
     };
 }
