@@ -3,7 +3,6 @@
 #include "base/jsonparse.h"
 #include "base/settingsstore.h"
 
-
 #include <system_error>
 
 std::optional<CustomerDisplayImageCatalog> SettingsCustomerDisplayImageCatalogStore::read(const std::string &storeId) const

@@ -8,7 +8,6 @@
 #include "base/whitespace.h"
 #include "state/displaystate.h"
 
-
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>

@@ -20,21 +20,22 @@ std::function<void(T)> withTimeLimit(Scheduler &scheduler, int ms, T fallback, s
     {
         std::function<void(T)> done;
         std::unique_ptr<Scheduler::Wait> limit;
+
+        // The first call runs `done` and lets go of the timer; later calls do nothing.
+        void finish(T value)
+        {
+            if (auto run = std::exchange(done, nullptr)) {
+                limit.reset();
+                run(std::move(value));
+            }
+        }
     };
     auto pending = std::make_shared<Pending>();
     pending->done = std::move(done);
     // The timer's task owns the step until it runs or the wait is let go; letting the wait go
-    // (below, once `done` has run) is what breaks that cycle.
+    // (in finish) is what breaks that cycle.
     pending->limit = scheduler.wait(ms, [pending, fallback = std::move(fallback)]() mutable {
-        if (auto run = std::exchange(pending->done, nullptr)) {
-            pending->limit.reset();
-            run(std::move(fallback));
-        }
+        pending->finish(std::move(fallback));
     });
-    return [pending](T result) {
-        if (auto run = std::exchange(pending->done, nullptr)) {
-            pending->limit.reset();
-            run(std::move(result));
-        }
-    };
+    return [pending](T result) { pending->finish(std::move(result)); };
 }
