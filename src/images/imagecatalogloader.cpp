@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -64,6 +65,7 @@ void ImageCatalogLoader::createImageRepository()
 void ImageCatalogLoader::cancelImageRetry()
 {
     m_imageRetryTimer.cancel();
+    m_storeSwitchTimer.cancel();
 }
 
 void ImageCatalogLoader::closeHttpClient()
@@ -107,6 +109,55 @@ void ImageCatalogLoader::getImages(bool forceRefresh)
         });
     }
 
+    if (deferStoreSwitch(id, forceRefresh))
+        return;
+    fetchOrPrepare(id, cached, forceRefresh);
+}
+
+bool ImageCatalogLoader::deferStoreSwitch(const std::string &storeId, bool forceRefresh)
+{
+    const qint64 now = m_scheduler.steadyMs();
+    const bool backToFetched = storeId == m_fetchedStoreId;
+    if (backToFetched || m_fetchedStoreId.empty() || now - m_fetchedStoreAtMs >= kStoreSwitchSpacingMs) {
+        // Any wait for a store passed through in between is moot.
+        m_storeSwitchTimer.cancel();
+        m_storeSwitchForce = false;
+        if (!backToFetched) {
+            m_fetchedStoreId = storeId;
+            m_fetchedStoreAtMs = now;
+        }
+        return false;
+    }
+    m_storeSwitchForce = m_storeSwitchForce || forceRefresh;
+    if (!m_storeSwitchTimer.isPending()) {
+        QPointer<ImageCatalogLoader> self(this);
+        m_storeSwitchTimer = PendingTimer(m_scheduler,
+                                          std::chrono::milliseconds(m_fetchedStoreAtMs + kStoreSwitchSpacingMs - now),
+                                          [self] {
+                                              if (self)
+                                                  self->fetchBoundStore(std::exchange(self->m_storeSwitchForce, false));
+                                          });
+    }
+    return true;
+}
+
+// The end of a burst of store switches: the store bound now, whose cached catalog (if any) is
+// already on show.
+void ImageCatalogLoader::fetchBoundStore(bool forceRefresh)
+{
+    if (!m_state || !m_repository || !m_state->attached())
+        return;
+    const std::string id = trimmed(m_state->fields().currentStoreId);
+    if (id.empty())
+        return;
+    m_fetchedStoreId = id;
+    m_fetchedStoreAtMs = m_scheduler.steadyMs();
+    fetchOrPrepare(id, m_repository->readCached(id), forceRefresh);
+}
+
+void ImageCatalogLoader::fetchOrPrepare(const std::string &id, const std::optional<CustomerDisplayImageCatalog> &cached,
+                                        bool forceRefresh)
+{
     if (!forceRefresh && cached && cached->isFresh(m_scheduler.nowMs())) {
         QPointer<ImageCatalogLoader> self(this);
         m_repository->prepareCached(id, [self, id](std::optional<CustomerDisplayImageCatalog> prepared) {

@@ -22,13 +22,16 @@ class QNetworkAccessManager;
 // The display state's image side: shows the cached catalog of the bound store at once, fetches
 // and prepares a new one when needed, applies results only while the display is still bound to
 // the store they were fetched for, and retries incomplete refreshes after 20, 40, 80, 160 and
-// then every 300 seconds.
+// then every 300 seconds. A POS that switches stores in quick succession gets at most one
+// catalog fetch a second for a new store: the switches within that second show their cached
+// catalogs (or none) at once, and the store bound at its end is fetched then.
 class ImageCatalogLoader : public QObject, public ImageLoader
 {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
     static constexpr int kConnectLimitMs = 10000;
+    static constexpr int kStoreSwitchSpacingMs = 1000;
 
     // `apiBase` is the REST base address, e.g. Config::endPoint().
     ImageCatalogLoader(SettingsStore &storage, Customer &customer, CustomerDisplayMediaCache &mediaCache,
@@ -60,6 +63,7 @@ public:
 
     // Retry state, for tests and the tray's diagnostics.
     bool retryPending() const { return m_imageRetryTimer.isPending(); }
+    bool storeSwitchPending() const { return m_storeSwitchTimer.isPending(); }
     const std::optional<std::string> &retryStoreId() const { return m_imageRetryStoreId; }
     int retryAttempt() const { return m_imageRetryAttempt; }
     CustomerDisplayImageCatalogRepository *repository() const { return m_repository; }
@@ -70,6 +74,12 @@ signals:
 
 private:
     bool stillBoundTo(const std::string &storeId) const;
+    // Waits for the end of the second since the last new store was fetched, when `storeId` is
+    // another new one within it; true when it waits.
+    bool deferStoreSwitch(const std::string &storeId, bool forceRefresh);
+    void fetchBoundStore(bool forceRefresh);
+    void fetchOrPrepare(const std::string &storeId, const std::optional<CustomerDisplayImageCatalog> &cached,
+                        bool forceRefresh);
     void refreshAndApply(const std::string &storeId, bool forceRefresh);
     void resetRetry();
 
@@ -86,4 +96,10 @@ private:
     PendingTimer m_imageRetryTimer;
     std::optional<std::string> m_imageRetryStoreId;
     int m_imageRetryAttempt = 0;
+
+    // The new store fetched last and when (steady clock); a switch within the spacing waits.
+    std::string m_fetchedStoreId;
+    qint64 m_fetchedStoreAtMs = 0;
+    PendingTimer m_storeSwitchTimer;
+    bool m_storeSwitchForce = false;
 };

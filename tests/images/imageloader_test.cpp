@@ -367,6 +367,49 @@ TEST_F(ImageLoaderTest, AStoreChangeDropsTheLateResultAndTheOldRetry)
     EXPECT_EQ(stored("7")->imageUrls, urls({"a.png", "b.png", "c.png"}));
 }
 
+TEST_F(ImageLoaderTest, QuickStoreSwitchesFetchOnlyTheStoreBoundAtTheEndOfTheSecond)
+{
+    bind("7");
+    getImages(false);
+    ASSERT_EQ(catalogRequests("7"), 1);
+
+    // Within the second: each store's own images (none cached) at once, no request yet.
+    for (const char *id : {"8", "empty", "8"}) {
+        bind(id);
+        loader->getImages(std::string(id) == "empty");
+        EXPECT_TRUE(customer.images().empty()) << id;
+        EXPECT_EQ(state->fields().appliedImageStoreId, id);
+    }
+    clock.advance(ImageCatalogLoader::kStoreSwitchSpacingMs - 1);
+    spin();
+    EXPECT_EQ(catalogRequests("8") + catalogRequests("empty"), 0);
+    ASSERT_TRUE(loader->storeSwitchPending());
+
+    // At its end, the store bound then, once.
+    clock.advance(1);
+    ASSERT_TRUE(runUntil([&] { return finished == 2; }));
+    EXPECT_EQ(catalogRequests("8"), 1);
+    EXPECT_EQ(catalogRequests("empty"), 0);
+    EXPECT_EQ(customer.images(), urls({"c.png"}));
+
+    // Away and back to the store fetched last within the next second: the cached images at
+    // once, no wait left behind and nothing fetched later.
+    bind("7");
+    loader->getImages(false);
+    EXPECT_EQ(customer.images(), urls({"a.png", "b.png", "c.png"}));
+    EXPECT_TRUE(loader->storeSwitchPending());
+    bind("8");
+    loader->getImages(false);
+    EXPECT_EQ(customer.images(), urls({"c.png"}));
+    EXPECT_FALSE(loader->storeSwitchPending());
+    ASSERT_TRUE(runUntil([&] { return finished == 3; }));
+    clock.advance(ImageCatalogLoader::kStoreSwitchSpacingMs);
+    spin();
+    EXPECT_EQ(catalogRequests("7"), 1);
+    EXPECT_EQ(catalogRequests("8"), 1);
+    EXPECT_EQ(finished, 3);
+}
+
 TEST_F(ImageLoaderTest, AfterDisposeAPendingRetryNeverFires)
 {
     fail("/customer-display/stores/7/images", Fault::Kind::NotFound);
