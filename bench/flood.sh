@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 usage() {
   cat <<'EOF'
 Usage: bench/flood.sh [--build DIR] [--seconds N] [--rate N] [--connections N] [--lines N]
-                      [--batch N] [--settle N] [--backend-nice N]
+                      [--batch N] [--settle N] [--backend-nice N] [--display-cpu N]
 
   --build DIR       build folder with the programs (default build/release, else build/dev)
   --seconds N       how long the flood lasts (default 60)
@@ -20,6 +20,9 @@ Usage: bench/flood.sh [--build DIR] [--seconds N] [--rate N] [--connections N] [
   --settle N        seconds the display may take to catch up after the flood (default 120)
   --backend-nice N  run the relay and the publisher at this niceness (default 0): in a store
                     they run on other machines, here they take the display's CPU
+  --display-cpu N   run the display alone on CPU N, and the relay, the publisher and the X
+                    server on the other CPUs: a store's display machine, where the back end
+                    is elsewhere
 
 Fails when the display ends, or does not show and store the last state sent.
 EOF
@@ -37,9 +40,11 @@ lines=40
 batch=10
 settle=120
 backend_nice=0
+display_cpu=
+arguments=("$@")
 while [ $# -gt 0 ]; do
   case $1 in
-    --build | --seconds | --rate | --connections | --lines | --batch | --settle | --backend-nice) [ $# -ge 2 ] || die "$1 needs a value" ;;&
+    --build | --seconds | --rate | --connections | --lines | --batch | --settle | --backend-nice | --display-cpu) [ $# -ge 2 ] || die "$1 needs a value" ;;&
     --build) build_dir=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --rate) rate=$2; shift 2 ;;
@@ -48,6 +53,7 @@ while [ $# -gt 0 ]; do
     --batch) batch=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
     --backend-nice) backend_nice=$2; shift 2 ;;
+    --display-cpu) display_cpu=$2; shift 2 ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
@@ -58,6 +64,16 @@ done
 [[ $backend_nice =~ ^[0-9]+$ ]] && [ "$backend_nice" -le 19 ] || die "--backend-nice takes 0 to 19"
 [ "$batch" -le 1000 ] || die "the relay takes at most 1000 events a request"
 [ "$connections" -le 16 ] || die "the relay takes at most 16 publish connections at once"
+if [ -n "$display_cpu" ]; then
+  cpus=$(getconf _NPROCESSORS_ONLN)
+  [[ $display_cpu =~ ^[0-9]+$ ]] && [ "$display_cpu" -lt "$cpus" ] || die "--display-cpu takes a CPU from 0 to $((cpus - 1))"
+  [ "$cpus" -ge 2 ] || die "--display-cpu needs two CPUs or more"
+  # Everything this script starts runs on the other CPUs; the display is moved once started.
+  if [ -z "${FLOOD_PINNED:-}" ]; then
+    others=$(seq 0 $((cpus - 1)) | grep -vx "$display_cpu" | paste -sd,)
+    FLOOD_PINNED=1 exec taskset -c "$others" "$0" "${arguments[@]}"
+  fi
+fi
 
 display_bin=$build_dir/src/app/customer-display
 relay_bin=$build_dir/tools/relay/relay
@@ -70,8 +86,7 @@ command -v node >/dev/null 2>&1 || die "node is missing (run scripts/setup)"
 # A real X server at 1920x1080 where there is none, and the software renderer either way.
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${FLOOD_NESTED:-}" ]; then
   command -v xvfb-run >/dev/null 2>&1 || die "no window system and no xvfb-run (run scripts/setup)"
-  FLOOD_NESTED=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --build "$build_dir" --seconds "$seconds" \
-    --rate "$rate" --connections "$connections" --lines "$lines" --batch "$batch" --settle "$settle" --backend-nice "$backend_nice"
+  FLOOD_NESTED=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "${arguments[@]}"
 fi
 export QT_QUICK_BACKEND=software
 
@@ -89,6 +104,8 @@ fi
 # listens on, so the catalog fetches every new store asks for fail at once and stay local.
 # It reports its frames, rebuilds and longest UI-thread stall every second.
 CUSTOMER_DISPLAY_UI_REPORT=1 start_display "$display_bin" "$ws_port" "http://127.0.0.1:9" "$key"
+# All its threads; those it makes later inherit the CPU of the thread that makes them.
+[ -z "$display_cpu" ] || taskset -a -p -c "$display_cpu" "$display_pid" >/dev/null || die "could not move the display to CPU $display_cpu"
 await_subscribed "$sender_bin" "$http_port" '{"orders":[]}' ||
   die "the display ended or did not subscribe within 30 s"
 sleep 2
@@ -99,7 +116,7 @@ rss_kb() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$display_pid/status"; }
 alive() { kill -0 "$display_pid" 2>/dev/null || { tail -n 40 "$work/display.log" >&2; die "the display ended"; }; }
 
 say "display (pid $display_pid) on X display ${DISPLAY:-?}: $rate events/s asked for $seconds s," \
-  "$connections connections, up to $batch events a request, carts of $lines lines$([ "$backend_nice" -eq 0 ] || echo ", relay and publisher at nice $backend_nice")"
+  "$connections connections, up to $batch events a request, carts of $lines lines$([ "$backend_nice" -eq 0 ] || echo ", relay and publisher at nice $backend_nice")$([ -z "$display_cpu" ] || echo ", the display alone on CPU $display_cpu")"
 rss_start=$(rss_kb)
 rss_peak=$rss_start
 ticks_start=$(cpu_ticks)

@@ -20,7 +20,7 @@ const cartLines = Number(lines);
 const firstStore = 100000;
 const finalStore = 999999;
 
-function cart(store) {
+function cartText(store) {
   const rows = [];
   for (let i = 1; i <= cartLines; i++) {
     const price = 300 + ((i * 37) % 900);
@@ -33,6 +33,13 @@ function cart(store) {
       `"promoId":${i % 6 === 1 ? '"PR-7"' : 'null'},"promo_name":${i % 6 === 1 ? '"Meal Deal"' : 'null'}}`);
   }
   return `{"orders":[${rows.join(',')}],"discount":"1.00","surcharge":"0.50","gratuity":"0.00"}`;
+}
+
+// Carts differ only in their store id: built once around a marker, then joined with the id, so
+// that the publisher spends its time sending rather than writing carts.
+const cartParts = cartText('STORE_ID').split('STORE_ID');
+function cart(store) {
+  return cartParts.join(String(store));
 }
 
 function font(k) {
