@@ -361,7 +361,7 @@ void ScreenModel::handleLogoTap()
     if (!fields.showLogo)
         return;
     const LogoTaps next = _handleLogoTap({fields.lastLogoTapMs, fields.logoTapCount, fields.showLogo},
-                                         m_scheduler.nowMs());
+                                         m_scheduler.steadyMs());
     m_state.update([&next](DisplayChange &change) {
         change.fields.lastLogoTapMs = next.lastLogoTapMs;
         change.fields.logoTapCount = next.logoTapCount;

@@ -42,7 +42,7 @@ struct DisplayFields
     // weighing (currentWeight itself is held apart: a change to it opens the weight dialog)
     double weightPrice = 0;
 
-    // logo gestures
+    // logo gestures (the last tap on the steady clock)
     qint64 lastLogoTapMs = 0;
     int logoTapCount = 0;
     bool showLogo = true;

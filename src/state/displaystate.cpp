@@ -5,7 +5,6 @@
 
 #include <boost/json/string.hpp>
 
-#include <QDateTime>
 #include <QDebug>
 #include <QPointer>
 
@@ -16,8 +15,9 @@ DisplayState::DisplayState(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
 {
-    m_values.fields.lastLogoTapMs =
-        m_services.scheduler ? m_services.scheduler->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    // Taps are timed on the steady clock: a wall clock set back between two taps would make
+    // taps hours apart count as quick ones.
+    m_values.fields.lastLogoTapMs = m_services.scheduler ? m_services.scheduler->steadyMs() : QtScheduler().steadyMs();
 }
 
 DisplayState::~DisplayState() = default;

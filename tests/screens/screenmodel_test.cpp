@@ -264,7 +264,7 @@ TEST_F(ScreenModelTest, logoTapsGoThroughTheStateWithTheInjectedClock)
     settle();
     EXPECT_FALSE(model->showLogo());
     EXPECT_FALSE(state->fields().showLogo);
-    EXPECT_EQ(state->fields().lastLogoTapMs, scheduler.nowMs());
+    EXPECT_EQ(state->fields().lastLogoTapMs, scheduler.steadyMs());
 
     // A hidden logo has no tap area and no long press.
     model->openIpDialog();
@@ -273,6 +273,18 @@ TEST_F(ScreenModelTest, logoTapsGoThroughTheStateWithTheInjectedClock)
     model->handleLogoTap();
     settle();
     EXPECT_FALSE(model->showLogo());
+}
+
+TEST_F(ScreenModelTest, logoTapsASecondApartStayApartWhenTheWallClockIsSetBack)
+{
+    for (int tap = 0; tap < 3; ++tap) {
+        scheduler.now -= 3600 * 1000; // a time service corrects the clock between taps
+        scheduler.advance(1000);
+        model->handleLogoTap();
+    }
+    settle();
+    EXPECT_TRUE(model->showLogo());
+    EXPECT_EQ(state->fields().logoTapCount, 0);
 }
 
 TEST_F(ScreenModelTest, ipDialogReadsTheAddressAfreshEachTime)
