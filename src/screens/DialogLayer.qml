@@ -5,15 +5,22 @@ import CustomerDisplay
 // the top one when tapped.
 Item {
     id: dialogLayer
+    // By count, so that a new weight shows in the open weight dialog instead of making it again
+    // (a scale sends one many times a second while an item settles).
     Repeater {
-        model: DialogStack.dialogs
+        model: DialogStack.count
         delegate: Item {
             id: entry
+            required property int index
             width: dialogLayer.width
             height: dialogLayer.height
-            readonly property var dialog: modelData
+            // Read by position: while the stack shrinks, an entry on its way out may outlive its dialog.
+            readonly property var dialog: DialogStack.dialogs[index] ?? ({})
+            readonly property string kind: dialog.kind ?? ""
             opacity: 0
             Component.onCompleted: fadeIn.start()
+            // Another kind of dialog in the same place fades in as a new one.
+            onKindChanged: fadeIn.restart()
             NumberAnimation { id: fadeIn; target: entry; property: "opacity"; from: 0; to: 1; duration: 300 }
 
             Rectangle {
@@ -28,7 +35,7 @@ Item {
             Loader {
                 anchors.fill: parent
                 sourceComponent: {
-                    switch (entry.dialog.kind) {
+                    switch (entry.kind) {
                     case "weight": return weightComponent
                     case "pairing": return pairingComponent
                     case "deviceInfo": return deviceInfoComponent

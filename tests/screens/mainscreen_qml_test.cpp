@@ -359,6 +359,31 @@ TEST_F(MainScreenQmlTest, dialogsOpenOverTheScreenAndTheBarrierDismissesThem)
     EXPECT_FALSE(dialogs.isDialogOpen());
 }
 
+// A scale sends a new weight many times a second while an item settles on it: the open weight
+// dialog shows each one in place, without fading in again from nothing. A new dialog of another
+// kind still fades in.
+TEST_F(MainScreenQmlTest, aNewWeightUpdatesTheOpenDialogWithoutFadingItInAgain)
+{
+    const auto entryOf = [this] { return shown("dialogBarrier")->parentItem(); };
+    event(R"({"Weight":1.25,"price":12.5})");
+    const QPointer<QQuickItem> dialog = shown("weightDialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(runUntil([&] { return entryOf()->opacity() == 1; })) << "the fade-in ends";
+
+    for (const char *next : {R"({"Weight":1.3,"price":12.5})", R"({"Weight":1.315,"price":12.5})"}) {
+        event(next);
+        EXPECT_EQ(shown("weightDialog"), dialog.data()) << next;
+        EXPECT_EQ(entryOf()->opacity(), 1) << next;
+    }
+    EXPECT_EQ(shown("weightText")->property("text").toString(), QStringLiteral("1.315"));
+
+    dialogs.closeTopmost();
+    dialogs.openPairingDialog("5550123");
+    settle();
+    ASSERT_NE(shown("pairingDialog"), nullptr);
+    EXPECT_LT(entryOf()->opacity(), 1) << "another kind of dialog fades in";
+}
+
 TEST_F(MainScreenQmlTest, pixelsShowTheBannerRedAndTheCardShadow)
 {
     QImage frame = window->grabWindow();
