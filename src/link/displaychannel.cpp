@@ -129,7 +129,9 @@ void DisplayChannel::postDrain()
 
 void DisplayChannel::drain()
 {
-    m_shareStartedMs = -1;
+    // Frames read from the socket earlier in this turn may have spent its share already: the
+    // event loop runs a turn's due timers after its socket reads, and a second share here would
+    // hold the screen's next frame back for twice as long.
     startShare();
     const QPointer<DisplayChannel> alive(this);
     while (alive && !m_waiting.empty() && !shareSpent())

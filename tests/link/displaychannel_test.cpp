@@ -9,10 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,6 +284,63 @@ TEST(ChannelTurns, framesTakeTheirShareOfEachTurnAndKeepTheirOrder)
     for (int turn = 0; turn < 5 && channel.waitingFrames() > 0; ++turn)
         QTest::qWait(1);
     EXPECT_EQ(handled, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// The event loop runs a turn's socket reads before its due timers. Frames read from the socket
+// that spend the share leave the rest to the drain, and the drain must wait for the next turn,
+// even when some timer (the screen's next frame) is due in this one: two shares in one turn
+// would hold the screen for twice the time.
+TEST(ChannelTurns, framesReadInATurnLeaveNothingToItsTimers)
+{
+    ManualScheduler clock;
+    std::vector<int> handled;
+    DisplayChannel channel(
+        Code,
+        [&](boost::json::object &&event) {
+            handled.push_back(int(event.at("n").as_int64()));
+            clock.advance(5);
+        },
+        [](const std::string &) {}, QUrl(QStringLiteral("ws://127.0.0.1:9/app/key")), clock);
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    QSocketNotifier readable(pipeEnds[0], QSocketNotifier::Read);
+    std::optional<std::size_t> handledWhenTheTurnEnded;
+    std::optional<std::size_t> handledWhenTheTimerRan;
+    QObject::connect(&readable, &QSocketNotifier::activated, &channel, [&] {
+        char byte;
+        (void)!::read(pipeEnds[0], &byte, 1);
+        readable.setEnabled(false);
+        for (int n = 1; n <= 10; ++n)
+            emit channel.socket().textReceived(QStringLiteral(R"({"n":%1})").arg(n));
+        // Posted work runs first in the next turn.
+        QMetaObject::invokeMethod(&channel, [&] { handledWhenTheTurnEnded = handled.size(); }, Qt::QueuedConnection);
+    });
+    // A timer due in the same turn as the read.
+    QTimer due;
+    due.setSingleShot(true);
+    QObject::connect(&due, &QTimer::timeout, &channel, [&] { handledWhenTheTimerRan = handled.size(); });
+    due.start(0);
+    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+
+    // The display's own loop (timers at the priority it gives them), until the turn has ended.
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer ended;
+    ended.setInterval(1);
+    QObject::connect(&ended, &QTimer::timeout, &loop, [&] {
+        if (handledWhenTheTurnEnded && handledWhenTheTimerRan)
+            loop.quit();
+    });
+    ended.start();
+    loop.exec();
+    ASSERT_TRUE(handledWhenTheTurnEnded.has_value());
+    ASSERT_TRUE(handledWhenTheTimerRan.has_value());
+    EXPECT_EQ(*handledWhenTheTurnEnded, 2u) << "the frames read spent the share of the turn; its timers took more";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled.size() == 10; }, 5000));
+    EXPECT_EQ(handled, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 } // namespace
