@@ -102,8 +102,9 @@ fi
 
 # The display, with a home folder of its own; its image back end is a loopback port nobody
 # listens on, so the catalog fetches every new store asks for fail at once and stay local.
-# It reports its frames, rebuilds and longest UI-thread stall every second.
-CUSTOMER_DISPLAY_UI_REPORT=1 start_display "$display_bin" "$ws_port" "http://127.0.0.1:9" "$key"
+# It reports its frames, rebuilds and longest UI-thread stall every second, and the scene
+# graph logs the time of each frame it draws and its parts.
+CUSTOMER_DISPLAY_UI_REPORT=1 QT_LOGGING_RULES="${QT_LOGGING_RULES:+$QT_LOGGING_RULES;}qt.scenegraph.time.renderloop=true" start_display "$display_bin" "$ws_port" "http://127.0.0.1:9" "$key"
 # All its threads; those it makes later inherit the CPU of the thread that makes them.
 [ -z "$display_cpu" ] || taskset -a -p -c "$display_cpu" "$display_pid" >/dev/null || die "could not move the display to CPU $display_cpu"
 await_subscribed "$sender_bin" "$http_port" '{"orders":[]}' ||
@@ -213,6 +214,19 @@ say "screen during the flood ($ui_seconds s reported): $frames frames, $rebuilds
   "($(awk -v f="$frames" -v r="$rebuilds" 'BEGIN { printf "%.2f", f ? r / f : 0 }') per frame, at most $worst_ratio in one second);" \
   "longest UI-thread stall $stall ms (the gap of a 4 ms heartbeat)"
 say "longest UI-thread stall of each second: median $(sort -n -k3 "$work/ui" | awk '{ a[NR] = $3 } END { printf "%.1f ms, p90 %.1f ms", a[int((NR + 1) / 2)], a[int(NR * 0.9 + 0.5)] }')"
+# The frames drawn during the flood: "Frame rendered with 'software' renderloop in 9ms, polish=0,
+# sync=1, render=7, swap=0, ...". Where a stall comes from: the frames themselves or the work
+# between them.
+sed -n "$((log_start + 1)),${log_flood}p" "$work/display.log" |
+  sed -n 's/^Frame rendered with .* in \([0-9]*\)ms, polish=\([0-9]*\), sync=\([0-9]*\), render=\([0-9]*\), swap=\([0-9]*\).*/\1 \2 \3 \4 \5/p' >"$work/frames"
+if [ -s "$work/frames" ]; then
+  say "frames drawn: $(sort -n -k1 "$work/frames" | awk '
+    { n++; t[n] = $1; if ($1 > 16) { over++; p += $2; s += $3; r += $4; w += $5 } }
+    END {
+      printf "median %d ms, p90 %d ms, longest %d ms; %d of %d over 16 ms", t[int((n + 1) / 2)], t[int(n * 0.9 + 0.5)], t[n], over, n
+      if (over) printf " (on average polish %.1f, sync %.1f, render %.1f, swap %.1f ms)", p / over, s / over, r / over, w / over
+    }')"
+fi
 say "UI thread during the flood: $(awk -v r=$((ui_run_flood - ui_run_start)) -v w=$((ui_wait_flood - ui_wait_start)) \
   'BEGIN { printf "%.1f s on a CPU, %.1f s ready but waiting for one", r / 1e9, w / 1e9 }')"
 say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
