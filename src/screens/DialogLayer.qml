@@ -5,22 +5,19 @@ import CustomerDisplay
 // the top one when tapped.
 Item {
     id: dialogLayer
-    // By count, so that a new weight shows in the open weight dialog instead of making it again
-    // (a scale sends one many times a second while an item settles).
+    // From the stack's list model: a new weight shows in the open weight dialog (a scale sends
+    // one many times a second while an item settles), and a dialog opened over another leaves
+    // the one below as it is. A dialog of another kind in a place is a new dialog there.
     Repeater {
-        model: DialogStack.count
+        model: DialogStack.model
         delegate: Item {
             id: entry
-            required property int index
+            required property var dialog
+            required property string kind
             width: dialogLayer.width
             height: dialogLayer.height
-            // Read by position: while the stack shrinks, an entry on its way out may outlive its dialog.
-            readonly property var dialog: DialogStack.dialogs[index] ?? ({})
-            readonly property string kind: dialog.kind ?? ""
             opacity: 0
             Component.onCompleted: fadeIn.start()
-            // Another kind of dialog in the same place fades in as a new one.
-            onKindChanged: fadeIn.restart()
             NumberAnimation { id: fadeIn; target: entry; property: "opacity"; from: 0; to: 1; duration: 300 }
 
             Rectangle {

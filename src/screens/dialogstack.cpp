@@ -16,6 +16,66 @@ void SystemClipboard::setText(const QString &text)
         clipboard->setText(text);
 }
 
+namespace {
+
+QString kindOf(const QVariant &entry)
+{
+    return entry.toMap().value(QStringLiteral("kind")).toString();
+}
+
+} // namespace
+
+int DialogListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_dialogs.size());
+}
+
+QVariant DialogListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const QVariant &entry = m_dialogs.at(index.row());
+    switch (role) {
+    case DialogRole:
+        return entry;
+    case KindRole:
+        return kindOf(entry);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> DialogListModel::roleNames() const
+{
+    return {{DialogRole, QByteArrayLiteral("dialog")}, {KindRole, QByteArrayLiteral("kind")}};
+}
+
+void DialogListModel::update(const QVariantList &dialogs)
+{
+    // The entries below the first change of kind stay; the rest is removed and added anew.
+    const int oldCount = int(m_dialogs.size());
+    const int newCount = int(dialogs.size());
+    int kept = 0;
+    while (kept < oldCount && kept < newCount && kindOf(m_dialogs.at(kept)) == kindOf(dialogs.at(kept)))
+        ++kept;
+    for (int row = 0; row < kept; ++row) {
+        if (m_dialogs.at(row) == dialogs.at(row))
+            continue;
+        m_dialogs[row] = dialogs.at(row);
+        emit dataChanged(index(row), index(row), {DialogRole});
+    }
+    if (oldCount > kept) {
+        beginRemoveRows(QModelIndex(), kept, oldCount - 1);
+        m_dialogs.erase(m_dialogs.begin() + kept, m_dialogs.end());
+        endRemoveRows();
+    }
+    if (newCount > kept) {
+        beginInsertRows(QModelIndex(), kept, newCount - 1);
+        m_dialogs.append(dialogs.mid(kept));
+        endInsertRows();
+    }
+}
+
 DialogStack::DialogStack(ClipboardSink *clipboard, QObject *parent) : QObject(parent), m_clipboard(clipboard) {}
 
 DialogStack::~DialogStack() = default;
@@ -60,6 +120,7 @@ void DialogStack::flush()
     if (m_dialogs == m_announced)
         return;
     m_announced = m_dialogs;
+    m_model.update(m_dialogs);
     emit dialogsChanged();
 }
 

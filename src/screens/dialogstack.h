@@ -2,6 +2,7 @@
 
 #include "state/displayservices.h"
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -28,6 +29,29 @@ public:
     void setText(const QString &text) override;
 };
 
+// The stack as QML was last told of it, as a list model for the dialog layer. A dialog opened
+// over others, or closed from above them, adds or removes its own row only, and an entry that
+// keeps its kind in its place (a new weight) changes its data in place, so the views of the
+// other dialogs stay as they are.
+class DialogListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { DialogRole = Qt::UserRole + 1, KindRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Makes the rows `dialogs`, bottom to top, with the fewest changes.
+    void update(const QVariantList &dialogs);
+
+private:
+    QVariantList m_dialogs;
+};
+
 // The stack of modal dialogs drawn over the main screen. The state opens and closes them through
 // DialogHost; QML draws `dialogs` bottom to top. Constructed before the display state. The stack
 // itself changes at once; QML hears of it once per turn of the event loop, and not at all when
@@ -42,6 +66,8 @@ class DialogStack : public QObject, public DialogHost
     // the ready texts of that kind, each a text map (see qmlvalues::text).
     Q_PROPERTY(QVariantList dialogs READ dialogs NOTIFY dialogsChanged)
     Q_PROPERTY(int count READ count NOTIFY dialogsChanged)
+    // The same, as a list model with the roles "dialog" (the entry) and "kind".
+    Q_PROPERTY(QAbstractListModel *model READ model CONSTANT)
 public:
     // `clipboard` may be null (copies are then dropped); it must outlive the stack. No default
     // constructor: QML would make a stack of its own with it instead of calling create().
@@ -71,6 +97,7 @@ public:
 
     QVariantList dialogs() const { return m_dialogs; }
     int count() const { return static_cast<int>(m_dialogs.size()); }
+    QAbstractListModel *model() { return &m_model; }
     // Kind of the dialog on top, or empty.
     QString topKind() const;
 
@@ -84,5 +111,6 @@ private:
     ClipboardSink *m_clipboard;
     QVariantList m_dialogs;
     QVariantList m_announced; // the stack as QML was last told of it
+    DialogListModel m_model;
     bool m_announcePosted = false;
 };

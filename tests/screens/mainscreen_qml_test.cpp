@@ -362,7 +362,7 @@ TEST_F(MainScreenQmlTest, dialogsOpenOverTheScreenAndTheBarrierDismissesThem)
 // A scale sends a new weight many times a second while an item settles on it: the open weight
 // dialog shows each one in place, without fading in again from nothing. A new dialog of another
 // kind still fades in.
-TEST_F(MainScreenQmlTest, aNewWeightUpdatesTheOpenDialogWithoutFadingItInAgain)
+TEST_F(MainScreenQmlTest, dialogsKeepTheirViewsWhenANewWeightComesOrAnotherDialogOpensOverThem)
 {
     const auto entryOf = [this] { return shown("dialogBarrier")->parentItem(); };
     event(R"({"Weight":1.25,"price":12.5})");
@@ -381,7 +381,21 @@ TEST_F(MainScreenQmlTest, aNewWeightUpdatesTheOpenDialogWithoutFadingItInAgain)
     dialogs.openPairingDialog("5550123");
     settle();
     ASSERT_NE(shown("pairingDialog"), nullptr);
-    EXPECT_LT(entryOf()->opacity(), 1) << "another kind of dialog fades in";
+    const QPointer<QQuickItem> pairing = entryOf();
+    EXPECT_LT(pairing->opacity(), 1) << "another kind of dialog fades in";
+    ASSERT_TRUE(runUntil([&] { return pairing->opacity() == 1; }));
+
+    // A dialog opened over it, and closed again, leaves it as it is.
+    dialogs.openFeeInfoDialog(QStringLiteral("Service fee"), QStringLiteral("Added to parties of eight or more"));
+    settle();
+    ASSERT_EQ(dialogs.count(), 2);
+    ASSERT_NE(pairing, nullptr) << "the dialog below was made again";
+    EXPECT_EQ(pairing->opacity(), 1);
+    dialogs.dismissTop();
+    settle();
+    ASSERT_NE(pairing, nullptr) << "the dialog below was made again";
+    EXPECT_EQ(pairing->opacity(), 1);
+    EXPECT_EQ(entryOf(), pairing.data());
 }
 
 TEST_F(MainScreenQmlTest, pixelsShowTheBannerRedAndTheCardShadow)

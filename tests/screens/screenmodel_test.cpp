@@ -14,6 +14,7 @@
 
 #include <boost/json.hpp>
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
 
@@ -102,6 +103,76 @@ TEST(DialogStackTest, opensOnTopAndClosesFromTheTop)
     EXPECT_EQ(changes.count(), 5) << "flushed before the turn ends";
     turn();
     EXPECT_EQ(changes.count(), 5);
+    Config::resetForTests();
+}
+
+// The dialog layer's model follows each announced stack with the fewest row changes, so that
+// the views of the dialogs that stay are kept.
+TEST(DialogStackTest, theListModelChangesOnlyTheRowsThatChanged)
+{
+    Config::setAppFlavor(Flavor::ORBA);
+    using Steps = std::function<void(DialogStack &)>;
+    const auto closeAll = [](DialogStack &stack) {
+        while (stack.isDialogOpen())
+            stack.closeTopmost();
+    };
+    const auto fee = [](DialogStack &stack) { stack.openFeeInfoDialog(QStringLiteral("Fee"), QStringLiteral("Why")); };
+    struct Case
+    {
+        const char *what;
+        Steps before;
+        Steps turn;
+        const char *rows; // the model's signals in that turn
+    };
+    const std::vector<Case> cases = {
+        {"a new weight", [](DialogStack &s) { s.openWeightDialog(1.25, 12.5); },
+         [&](DialogStack &s) { closeAll(s); s.openWeightDialog(1.3, 12.5); }, "changed 0"},
+        {"the same weight again", [](DialogStack &s) { s.openWeightDialog(1.25, 12.5); },
+         [&](DialogStack &s) { closeAll(s); s.openWeightDialog(1.25, 12.5); }, ""},
+        {"a dialog over another", [](DialogStack &s) { s.openPairingDialog("4711"); }, fee, "inserted 1-1"},
+        {"the top one closed", [&](DialogStack &s) { s.openPairingDialog("4711"); fee(s); },
+         [](DialogStack &s) { s.dismissTop(); }, "removed 1-1"},
+        {"another kind in its place", [](DialogStack &s) { s.openPairingDialog("4711"); },
+         [&](DialogStack &s) { closeAll(s); s.openWeightDialog(2, 0); }, "removed 0-0 inserted 0-0"},
+        {"all closed, the lower reopened as it was, a new weight on top",
+         [](DialogStack &s) { s.openPairingDialog("4711"); s.openWeightDialog(1, 0); },
+         [&](DialogStack &s) { closeAll(s); s.openPairingDialog("4711"); s.openWeightDialog(2, 0); }, "changed 1"},
+        {"two kinds changed above a kept one",
+         [&](DialogStack &s) { s.openPairingDialog("4711"); s.openWeightDialog(1, 0); fee(s); },
+         [&](DialogStack &s) { s.closeTopmost(); s.closeTopmost(); fee(s); s.openWeightDialog(1, 0); },
+         "removed 1-2 inserted 1-2"},
+    };
+    for (const Case &c : cases) {
+        DialogStack stack(nullptr);
+        c.before(stack);
+        stack.flush();
+        QAbstractItemModelTester tester(stack.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QStringList rows;
+        QAbstractItemModel *model = stack.model();
+        QObject::connect(model, &QAbstractItemModel::dataChanged, model,
+                         [&](const QModelIndex &from, const QModelIndex &to) {
+                             rows << QStringLiteral("changed %1").arg(from.row());
+                             EXPECT_EQ(from.row(), to.row()) << c.what;
+                         });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, [&](const QModelIndex &, int first, int last) {
+            rows << QStringLiteral("removed %1-%2").arg(first).arg(last);
+        });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, model, [&](const QModelIndex &, int first, int last) {
+            rows << QStringLiteral("inserted %1-%2").arg(first).arg(last);
+        });
+        c.turn(stack);
+        stack.flush();
+        EXPECT_EQ(rows.join(QLatin1Char(' ')), QString::fromLatin1(c.rows)) << c.what;
+
+        // The rows are the stack, bottom to top.
+        ASSERT_EQ(model->rowCount(), stack.count()) << c.what;
+        const QHash<int, QByteArray> roles = model->roleNames();
+        for (int row = 0; row < stack.count(); ++row) {
+            const QModelIndex at = model->index(row, 0);
+            EXPECT_EQ(at.data(roles.key("dialog")), stack.dialogs().at(row)) << c.what << " row " << row;
+            EXPECT_EQ(at.data(roles.key("kind")).toString(), kindAt(stack, row)) << c.what << " row " << row;
+        }
+    }
     Config::resetForTests();
 }
 
