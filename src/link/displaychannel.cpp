@@ -129,8 +129,8 @@ void DisplayChannel::postDrain()
 
 void DisplayChannel::drain()
 {
-    // Frames read from the socket earlier in this turn may have spent its share already: the
-    // event loop runs a turn's due timers after its socket reads, and a second share here would
+    // Frames read from the socket earlier in this turn may have spent its share already (the
+    // event loop may run a turn's due timers after its socket reads): a second share here would
     // hold the screen's next frame back for twice as long.
     startShare();
     const QPointer<DisplayChannel> alive(this);

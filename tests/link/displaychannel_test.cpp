@@ -286,7 +286,7 @@ TEST(ChannelTurns, framesTakeTheirShareOfEachTurnAndKeepTheirOrder)
     EXPECT_EQ(handled, (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
-// The event loop runs a turn's socket reads before its due timers. Frames read from the socket
+// The event loop may run a turn's socket reads before its due timers. Frames read from the socket
 // that spend the share leave the rest to the drain, and the drain must wait for the next turn,
 // even when some timer (the screen's next frame) is due in this one: two shares in one turn
 // would hold the screen for twice the time.
