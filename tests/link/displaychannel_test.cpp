@@ -240,20 +240,25 @@ TEST_F(ChannelOnRelay, ClosedChannelStaysClosed)
 
 namespace {
 
+// A channel whose every frame takes 5 ms of the test's clock, and the frames it handled.
+class ChannelTurns : public ::testing::Test
+{
+protected:
+    ManualScheduler clock;
+    std::vector<int> handled;
+    DisplayChannel channel{Code,
+                           [this](boost::json::object &&event) {
+                               handled.push_back(int(event.at("n").as_int64()));
+                               clock.advance(5);
+                           },
+                           [](const std::string &) {}, QUrl(QStringLiteral("ws://127.0.0.1:9/app/key")), clock};
+};
+
 // Frames that come faster than they can be handled take at most their share of each turn of the
 // event loop; the rest wait, in order, while the loop runs whatever else is due (the screen's next
 // frame). Past the bound on what may wait, frames are handled as they come, still in order.
-TEST(ChannelTurns, framesTakeTheirShareOfEachTurnAndKeepTheirOrder)
+TEST_F(ChannelTurns, framesTakeTheirShareOfEachTurnAndKeepTheirOrder)
 {
-    ManualScheduler clock;
-    std::vector<int> handled;
-    DisplayChannel channel(
-        Code,
-        [&](boost::json::object &&event) {
-            handled.push_back(int(event.at("n").as_int64()));
-            clock.advance(5); // each frame costs 5 ms
-        },
-        [](const std::string &) {}, QUrl(QStringLiteral("ws://127.0.0.1:9/app/key")), clock);
     const auto frame = [](int n, qsizetype padding = 0) {
         return QStringLiteral(R"({"n":%1,"pad":"%2"})").arg(n).arg(QString(padding, QLatin1Char('x')));
     };
@@ -290,18 +295,8 @@ TEST(ChannelTurns, framesTakeTheirShareOfEachTurnAndKeepTheirOrder)
 // that spend the share leave the rest to the drain, and the drain must wait for the next turn,
 // even when some timer (the screen's next frame) is due in this one: two shares in one turn
 // would hold the screen for twice the time.
-TEST(ChannelTurns, framesReadInATurnLeaveNothingToItsTimers)
+TEST_F(ChannelTurns, framesReadInATurnLeaveNothingToItsTimers)
 {
-    ManualScheduler clock;
-    std::vector<int> handled;
-    DisplayChannel channel(
-        Code,
-        [&](boost::json::object &&event) {
-            handled.push_back(int(event.at("n").as_int64()));
-            clock.advance(5);
-        },
-        [](const std::string &) {}, QUrl(QStringLiteral("ws://127.0.0.1:9/app/key")), clock);
-
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     QSocketNotifier readable(pipeEnds[0], QSocketNotifier::Read);
