@@ -4,6 +4,7 @@
 #include "base/settingsstore.h"
 #include "link/displaychannel.h"
 #include "state/customerdisplayevent.h"
+#include "state/displayaction.h"
 #include "state/displaystate.h"
 
 PairingPorts displayPorts(DisplayState &state)
@@ -21,6 +22,12 @@ PairingPorts displayPorts(DisplayState &state)
             dialogs->closeTopmost();
     };
     ports.events = [&state](boost::json::object &&event) { customerDisplayEvent(state, event); };
+    // Frames are decoded and classified on the channel's reader thread while the screen draws;
+    // only the dispatch comes to this thread.
+    ports.read = [&state](boost::json::object &&event) -> DisplayChannel::EventApply {
+        auto action = std::make_shared<DisplayAction>(classifyEvent(event));
+        return [&state, action] { state.dispatch(std::move(*action)); };
+    };
     ports.status = [&state](const std::string &status) { state.setConnectionStatus(status); };
     return ports;
 }

@@ -5,7 +5,13 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace json = boost::json;
 
@@ -19,6 +25,96 @@ void logLine(QString line)
 }
 
 } // namespace
+
+// The thread that reads frames ahead, and the two queues it shares with the channel's thread.
+class DisplayChannel::Reader
+{
+public:
+    Reader(DisplayChannel *channel, EventReader read)
+        : m_channel(channel), m_read(std::move(read)), m_thread([this] { run(); })
+    {
+    }
+    ~Reader()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            m_stop = true;
+        }
+        changed.notify_all();
+        m_thread.join();
+    }
+
+    std::mutex mutex;
+    // Signalled when a frame comes or goes, and when the reader is asked to stop.
+    std::condition_variable changed;
+    std::deque<QString> frames;  // not read yet
+    std::deque<Outcome> read;    // read, waiting for the channel's thread
+    // Characters of the frames given to the reader and not applied yet.
+    qsizetype heldChars = 0;
+    bool applyPosted = false;
+    bool giveBack = false;
+
+private:
+    void run()
+    {
+        // Where the reader and the screen share a core, the screen goes first: the reader
+        // takes what the screen leaves.
+        setpriority(PRIO_PROCESS, id_t(gettid()), kReaderNice);
+        FrameDecoder decoder;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return m_stop || !frames.empty() || giveBack; });
+            if (m_stop)
+                return;
+            if (frames.empty()) {
+                giveBack = false;
+                lock.unlock();
+                decoder.giveBackKeptMemory();
+                lock.lock();
+                continue;
+            }
+            QString text = std::move(frames.front());
+            frames.pop_front();
+            lock.unlock();
+            Outcome outcome = readFrame(decoder, text);
+            decoder.release();
+            outcome.chars = text.size();
+            text = QString();
+            lock.lock();
+            read.push_back(std::move(outcome));
+            if (!applyPosted) {
+                applyPosted = true;
+                QMetaObject::invokeMethod(m_channel, [channel = m_channel] { channel->applyRead(); },
+                                          Qt::QueuedConnection);
+            }
+            // A socket waiting for room may apply this one now.
+            changed.notify_all();
+        }
+    }
+
+    Outcome readFrame(FrameDecoder &decoder, const QString &text) const
+    {
+        Outcome outcome;
+        try {
+            json::object &object = decoder.decode(text);
+            if (const json::value *event = object.if_contains("event"))
+                outcome.ping = event->is_string() && event->get_string() == "pusher:ping";
+            else
+                outcome.apply = m_read(std::move(object));
+        } catch (const std::exception &e) {
+            outcome.logLine = QString::fromUtf8(e.what());
+        } catch (...) {
+            outcome.logLine = QStringLiteral("frame dropped: unknown error");
+        }
+        return outcome;
+    }
+
+    static constexpr int kReaderNice = 10;
+    DisplayChannel *const m_channel;
+    const EventReader m_read;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once the rest is in place
+};
 
 DisplayChannel::DisplayChannel(std::string channelName, EventSink events, StatusSink status, const QUrl &relayUrl,
                                Scheduler &scheduler, RelayClient::Options options, QObject *parent)
@@ -40,7 +136,34 @@ DisplayChannel::DisplayChannel(std::string channelName, EventSink events, Status
     });
 }
 
-DisplayChannel::~DisplayChannel() = default;
+// The reader stops before anything it may reach goes.
+DisplayChannel::~DisplayChannel()
+{
+    m_reader.reset();
+}
+
+void DisplayChannel::readAhead(EventReader reader)
+{
+    // Frames already waiting here are handled here first.
+    drainAll();
+    m_reader.reset();
+    if (!reader)
+        return;
+    // Frames handled here go through the reader's function too, and what it returns is done at once.
+    m_events = [reader](json::object &&event) {
+        if (const EventApply apply = reader(std::move(event)))
+            apply();
+    };
+    m_reader = std::make_unique<Reader>(this, std::move(reader));
+}
+
+std::size_t DisplayChannel::waitingFrames() const
+{
+    if (!m_reader)
+        return m_waiting.size();
+    const std::lock_guard lock(m_reader->mutex);
+    return m_reader->frames.size() + m_reader->read.size();
+}
 
 void DisplayChannel::_emitSocketChannel(const std::string &channel)
 {
@@ -84,6 +207,19 @@ void DisplayChannel::onState(RelayClient::State state)
 
 void DisplayChannel::onText(const QString &text)
 {
+    if (m_reader) {
+        // A frame that finds the channel idle is handled at once: reading ahead only pays when
+        // frames come faster than they are handled, and a hand-over to the reader and back
+        // costs the lone update a turn. Once a frame has had this turn, or the reader holds
+        // frames, the next ones go to the reader, after those, in order.
+        if (m_shareStartedMs >= 0 || readerHolds()) {
+            giveToReader(text);
+            return;
+        }
+        startShare();
+        take(text);
+        return;
+    }
     if (!m_waiting.empty() || shareSpent()) {
         if (m_waitingChars + text.size() <= kMaxWaitingChars) {
             m_waiting.push_back(text);
@@ -127,8 +263,101 @@ void DisplayChannel::postDrain()
         m_drainTimer.start();
 }
 
+bool DisplayChannel::readerHolds() const
+{
+    const std::lock_guard lock(m_reader->mutex);
+    return m_reader->heldChars > 0;
+}
+
+void DisplayChannel::giveToReader(const QString &text)
+{
+    const QPointer<DisplayChannel> alive(this);
+    std::unique_lock lock(m_reader->mutex);
+    // Falling that far behind, what is read is applied at once and the socket waits for the
+    // reader: the memory of a backlog stays bounded, and no frame is ever dropped.
+    while (m_reader->heldChars > 0 && m_reader->heldChars + text.size() > kMaxWaitingChars) {
+        if (m_reader->read.empty()) {
+            m_reader->changed.wait(lock);
+            continue;
+        }
+        lock.unlock();
+        while (alive && m_reader && applyFirstRead()) {
+        }
+        if (!alive || !m_reader)
+            return;
+        lock.lock();
+    }
+    m_reader->frames.push_back(text);
+    m_reader->heldChars += text.size();
+    lock.unlock();
+    m_reader->changed.notify_all();
+}
+
+void DisplayChannel::applyRead()
+{
+    {
+        const std::lock_guard lock(m_reader->mutex);
+        m_reader->applyPosted = false;
+    }
+    startShare();
+    const QPointer<DisplayChannel> alive(this);
+    while (alive && m_reader && !shareSpent() && applyFirstRead()) {
+    }
+    if (!alive || !m_reader)
+        return;
+    // What is read and left over waits for the next turn; the reader posts for what it reads next.
+    bool leftOver = false;
+    {
+        const std::lock_guard lock(m_reader->mutex);
+        leftOver = !m_reader->read.empty();
+    }
+    if (leftOver)
+        postDrain();
+}
+
+bool DisplayChannel::applyFirstRead()
+{
+    Outcome outcome;
+    {
+        const std::lock_guard lock(m_reader->mutex);
+        if (m_reader->read.empty())
+            return false;
+        outcome = std::move(m_reader->read.front());
+        m_reader->read.pop_front();
+        m_reader->heldChars -= outcome.chars;
+    }
+    m_reader->changed.notify_all();
+    applyOutcome(outcome);
+    return true;
+}
+
+void DisplayChannel::applyOutcome(Outcome &outcome)
+{
+    if (outcome.ping) {
+        sendMessage(ClientMessageEvent::pong());
+        return;
+    }
+    if (!outcome.logLine.isEmpty()) {
+        logLine(outcome.logLine);
+        return;
+    }
+    if (!outcome.apply)
+        return;
+    try {
+        outcome.apply();
+    } catch (const std::exception &e) {
+        logLine(QString::fromUtf8(e.what()));
+    } catch (...) {
+        logLine(QStringLiteral("frame dropped: unknown error"));
+    }
+}
+
 void DisplayChannel::drain()
 {
+    if (m_reader) {
+        applyRead();
+        return;
+    }
     // Frames read from the socket earlier in this turn may have spent its share already (the
     // event loop may run a turn's due timers after its socket reads): a second share here would
     // hold the screen's next frame back for twice as long.
@@ -193,6 +422,13 @@ void DisplayChannel::handleFrame(FrameDecoder &frames, const QString &text)
 
 void DisplayChannel::giveBackKeptMemory()
 {
+    if (m_reader) {
+        {
+            const std::lock_guard lock(m_reader->mutex);
+            m_reader->giveBack = true;
+        }
+        m_reader->changed.notify_all();
+    }
     if (!m_handlingFrame)
         m_frames.giveBackKeptMemory();
 }

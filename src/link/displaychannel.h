@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The display's end of the real-time channel: subscription, connection status and POS events.
@@ -21,6 +22,12 @@ class DisplayChannel : public QObject
 public:
     // Takes every POS event object; it may throw, which costs the frame one log line.
     using EventSink = std::function<void(boost::json::object &&event)>;
+    // What a frame read ahead asks of the channel's thread.
+    using EventApply = std::function<void()>;
+    // Reads one POS event on the reader thread and returns what to do with it on the channel's
+    // thread. It may only read the event and what never changes; it may throw, which costs the
+    // frame one log line.
+    using EventReader = std::function<EventApply(boost::json::object &&event)>;
     // Takes "connected" or "reconnecting" on every change of the connection.
     using StatusSink = std::function<void(const std::string &status)>;
 
@@ -43,13 +50,20 @@ public:
     // Gives back the memory kept for the next big frame (while no frame is being handled).
     void giveBackKeptMemory();
 
+    // From now on frames that come while others are handled are decoded and read by `reader` on
+    // a thread of the channel's own, one after another in the order they came, while this thread
+    // draws; what each asks is done here in that order, in the same shares of a turn as frames
+    // handled here. A frame that finds the channel idle is still handled here at once, through
+    // `reader` and what it returns. The event sink given at construction is no longer called.
+    void readAhead(EventReader reader);
+
     // The time frames may take in one turn of the event loop: half a frame at 60 Hz.
     static constexpr int kShareMs = 8;
     // Beyond this many characters waiting, frames are handled as they come again: the memory
     // of a backlog stays bounded, and none is ever dropped.
     static constexpr qsizetype kMaxWaitingChars = 8 * 1024 * 1024;
-    // Frames waiting for a later turn.
-    std::size_t waitingFrames() const { return m_waiting.size(); }
+    // Frames waiting for a later turn (read ahead or not).
+    std::size_t waitingFrames() const;
 
 private:
     void onState(RelayClient::State state);
@@ -70,6 +84,22 @@ private:
     void drainAll();
     void takeFirstWaiting();
 
+    // Reading ahead: the frames go to the reader, and what it read comes back in order.
+    struct Outcome
+    {
+        EventApply apply;   // what the event asks, if it was one
+        bool ping = false;  // the relay's ping, to be answered
+        QString logLine;    // why the frame was dropped, if it was
+        qsizetype chars = 0;
+    };
+    class Reader;
+    bool readerHolds() const;
+    void giveToReader(const QString &text);
+    void applyRead();
+    // Does what the oldest frame read asks; false when none waits.
+    bool applyFirstRead();
+    void applyOutcome(Outcome &outcome);
+
     std::string m_channelName;
     EventSink m_events;
     StatusSink m_status;
@@ -82,4 +112,5 @@ private:
     qint64 m_shareStartedMs = -1;
     bool m_shareEndPosted = false;
     QTimer m_drainTimer;
+    std::unique_ptr<Reader> m_reader;
 };

@@ -38,6 +38,9 @@ struct PairingPorts
     // Closes the dialog on top, if one is open.
     std::function<void()> closeTopmostDialog;
     DisplayChannel::EventSink events;
+    // When given, the channel reads frames ahead with it on a thread of its own (see
+    // DisplayChannel::readAhead), and `events` is not called.
+    DisplayChannel::EventReader read;
     DisplayChannel::StatusSink status;
 };
 

@@ -6,6 +6,7 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <boost/json/value_to.hpp>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
+#include <map>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -234,6 +238,93 @@ TEST_F(ChannelOnRelay, ClosedChannelStaysClosed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return relay->clientCount() == 0; }, 5000));
     const std::vector<State> tail(states.end() - 2, states.end());
     EXPECT_EQ(tail, (std::vector<State>{State::Disconnecting, State::Disconnected}));
+}
+
+// Frames that come together while the display draws: the first is handled at once, the rest
+// are read ahead on the channel's reader thread, and so are those that come while the reader
+// still holds frames; all are applied here in the order they came, pings
+// answered and bad frames logged in their places. Frames of megabytes pass the bound on what
+// may be held, and the socket waits for the reader instead of dropping any. A channel destroyed
+// while its reader holds frames stops cleanly.
+TEST_F(ChannelOnRelay, ReadsFramesAheadInOrderWhileTheDisplayIsBusy)
+{
+    const PairingPorts ports = displayPorts(display.state());
+    std::mutex threadsMutex;
+    std::map<std::string, std::thread::id> readOn; // by the cart's first line
+    const std::thread::id mainThread = std::this_thread::get_id();
+    channel->readAhead([&, read = ports.read](boost::json::object &&event) {
+        if (const boost::json::value *orders = event.if_contains("orders"); orders && !orders->get_array().empty()) {
+            const std::lock_guard lock(threadsMutex);
+            readOn[boost::json::value_to<std::string>(orders->get_array().front().at("id"))] = std::this_thread::get_id();
+        }
+        // A slow reader: frames that come in later turns find it still holding earlier ones.
+        if (std::this_thread::get_id() != mainThread)
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        return read(std::move(event));
+    });
+    std::vector<std::string> carts; // the first line of each cart the state took, in order
+    QObject::connect(&display.state(), &DisplayState::rebuildRequested, relay.get(), [&] {
+        const auto &lines = display.state().cartLines();
+        const std::string first = lines.empty() ? std::string() : lines.front().id.value_or(std::string());
+        if (!first.empty() && (carts.empty() || carts.back() != first))
+            carts.push_back(first);
+    });
+    const auto cart = [](int n, qsizetype padding) {
+        boost::json::value update = boost::json::parse(lunchCart().toStdString());
+        update.at("orders").as_array().at(0).as_object()["id"] = "c" + std::to_string(n);
+        return QByteArray::fromStdString(boost::json::serialize(update)) + QByteArray(padding, ' ');
+    };
+
+    InfoLog log;
+    received.clear();
+    std::vector<std::string> sent;
+    int pings = 0;
+    int bad = 0;
+    for (int n = 1; n <= 40; ++n) {
+        // Three frames of 3 MB in a row: together past the 8 M characters a channel holds.
+        ASSERT_EQ(relay->publish(Code, cart(n, n >= 6 && n <= 8 ? 3 * 1024 * 1024 : 0)), 1);
+        sent.push_back("c" + std::to_string(n));
+        if (n % 7 == 0) {
+            ASSERT_EQ(relay->publish(Code, "orders please"), 1);
+            ++bad;
+        }
+        if (n % 9 == 0) {
+            relay->pingClients();
+            ++pings;
+        }
+        if (n % 10 == 0) // the next ten in later turns
+            QTest::qWait(10);
+    }
+    // Answered once every frame before it has been handled.
+    relay->pingClients();
+    ++pings;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count(QString::fromLatin1(Pong)) >= pings; }, 20000));
+    EXPECT_EQ(carts, sent);
+    // The first cart binds the store, which is logged too.
+    EXPECT_EQ(log.lines.filter(QStringLiteral("frame is not JSON")).size(), bad)
+        << log.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(received.count(QString::fromLatin1(Pong)), pings);
+    {
+        const std::lock_guard lock(threadsMutex);
+        EXPECT_TRUE(std::any_of(readOn.begin(), readOn.end(), [&](const auto &cart) { return cart.second != mainThread; }))
+            << "no frame was read ahead";
+    }
+    EXPECT_EQ(channel->waitingFrames(), 0u);
+    EXPECT_EQ(connections, 1);
+
+    // A lone frame, once the turn has ended, is handled at once.
+    QTest::qWait(20);
+    ASSERT_EQ(relay->publish(Code, cart(0, 0)), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return carts.back() == "c0"; }, 5000));
+    {
+        const std::lock_guard lock(threadsMutex);
+        EXPECT_EQ(readOn["c0"], mainThread) << "a lone frame went through the reader";
+    }
+
+    for (int n = 41; n <= 80; ++n)
+        ASSERT_EQ(relay->publish(Code, cart(n, 0)), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channel->waitingFrames() > 0; }, 5000));
+    channel.reset();
 }
 
 } // namespace
