@@ -43,10 +43,15 @@ protected:
     {
         ui->model().flush();
         dialogs.flush();
-        window->requestUpdate();
         bool drawn = false;
         const QMetaObject::Connection done =
             QObject::connect(window, &QQuickWindow::frameSwapped, window, [&drawn] { drawn = true; });
+        window->requestUpdate();
+        // Right after the window is shown, a request for a frame is now and then left unanswered
+        // (offscreen platform, software renderer): ask again until one is drawn.
+        QTimer again;
+        QObject::connect(&again, &QTimer::timeout, window, [this] { window->update(); });
+        again.start(200);
         EXPECT_TRUE(runUntil([&drawn] { return drawn; }));
         QObject::disconnect(done);
     }
