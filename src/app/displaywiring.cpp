@@ -25,8 +25,7 @@ PairingPorts displayPorts(DisplayState &state)
     // Frames are decoded and classified on the channel's reader thread while the screen draws;
     // only the dispatch comes to this thread.
     ports.read = [&state](boost::json::object &&event) -> DisplayChannel::EventApply {
-        auto action = std::make_shared<DisplayAction>(classifyEvent(event));
-        return [&state, action] { state.dispatch(std::move(*action)); };
+        return [&state, action = classifyEvent(event)]() mutable { state.dispatch(std::move(action)); };
     };
     ports.status = [&state](const std::string &status) { state.setConnectionStatus(status); };
     return ports;

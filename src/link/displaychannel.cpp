@@ -24,6 +24,17 @@ void logLine(QString line)
     qInfo().noquote() << line;
 }
 
+// A sink does all its work as it reads the event, and leaves nothing to do after.
+DisplayChannel::EventReader readerOf(DisplayChannel::EventSink sink)
+{
+    if (!sink)
+        return {};
+    return [sink = std::move(sink)](json::object &&event) {
+        sink(std::move(event));
+        return DisplayChannel::EventApply();
+    };
+}
+
 } // namespace
 
 // The thread that reads frames ahead, and the two queues it shares with the channel's thread.
@@ -76,7 +87,7 @@ private:
             QString text = std::move(frames.front());
             frames.pop_front();
             lock.unlock();
-            Outcome outcome = readFrame(decoder, text);
+            Outcome outcome = readFrame(decoder, text, m_read);
             decoder.release();
             outcome.chars = text.size();
             text = QString();
@@ -92,23 +103,6 @@ private:
         }
     }
 
-    Outcome readFrame(FrameDecoder &decoder, const QString &text) const
-    {
-        Outcome outcome;
-        try {
-            json::object &object = decoder.decode(text);
-            if (const json::value *event = object.if_contains("event"))
-                outcome.ping = event->is_string() && event->get_string() == "pusher:ping";
-            else
-                outcome.apply = m_read(std::move(object));
-        } catch (const std::exception &e) {
-            outcome.logLine = QString::fromUtf8(e.what());
-        } catch (...) {
-            outcome.logLine = QStringLiteral("frame dropped: unknown error");
-        }
-        return outcome;
-    }
-
     static constexpr int kReaderNice = 10;
     DisplayChannel *const m_channel;
     const EventReader m_read;
@@ -120,7 +114,7 @@ DisplayChannel::DisplayChannel(std::string channelName, EventSink events, Status
                                Scheduler &scheduler, RelayClient::Options options, QObject *parent)
     : QObject(parent)
     , m_channelName(std::move(channelName))
-    , m_events(std::move(events))
+    , m_read(readerOf(std::move(events)))
     , m_status(std::move(status))
     , m_scheduler(scheduler)
     , m_socket(new RelayClient(relayUrl, scheduler, options, this))
@@ -149,11 +143,8 @@ void DisplayChannel::readAhead(EventReader reader)
     m_reader.reset();
     if (!reader)
         return;
-    // Frames handled here go through the reader's function too, and what it returns is done at once.
-    m_events = [reader](json::object &&event) {
-        if (const EventApply apply = reader(std::move(event)))
-            apply();
-    };
+    // Frames handled here are read with it too, and what it returns is done at once.
+    m_read = reader;
     m_reader = std::make_unique<Reader>(this, std::move(reader));
 }
 
@@ -337,8 +328,8 @@ void DisplayChannel::applyOutcome(Outcome &outcome)
         sendMessage(ClientMessageEvent::pong());
         return;
     }
-    if (!outcome.logLine.isEmpty()) {
-        logLine(outcome.logLine);
+    if (outcome.logLine) {
+        logLine(*outcome.logLine);
         return;
     }
     if (!outcome.apply)
@@ -401,23 +392,28 @@ void DisplayChannel::take(const QString &text)
     }
 }
 
-void DisplayChannel::handleFrame(FrameDecoder &frames, const QString &text)
+DisplayChannel::Outcome DisplayChannel::readFrame(FrameDecoder &frames, const QString &text, const EventReader &read)
 {
+    Outcome outcome;
     try {
         json::object &object = frames.decode(text);
-        if (const json::value *event = object.if_contains("event")) {
-            // Protocol traffic: only the relay's ping asks for an answer.
-            if (event->is_string() && event->get_string() == "pusher:ping")
-                sendMessage(ClientMessageEvent::pong());
-            return;
-        }
-        if (m_events)
-            m_events(std::move(object));
+        // Protocol traffic: only the relay's ping asks for an answer.
+        if (const json::value *event = object.if_contains("event"))
+            outcome.ping = event->is_string() && event->get_string() == "pusher:ping";
+        else if (read)
+            outcome.apply = read(std::move(object));
     } catch (const std::exception &e) {
-        logLine(QString::fromUtf8(e.what()));
+        outcome.logLine = QString::fromUtf8(e.what());
     } catch (...) {
-        logLine(QStringLiteral("frame dropped: unknown error"));
+        outcome.logLine = QStringLiteral("frame dropped: unknown error");
     }
+    return outcome;
+}
+
+void DisplayChannel::handleFrame(FrameDecoder &frames, const QString &text)
+{
+    Outcome outcome = readFrame(frames, text, m_read);
+    applyOutcome(outcome);
 }
 
 void DisplayChannel::giveBackKeptMemory()

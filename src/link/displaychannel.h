@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The display's end of the real-time channel: subscription, connection status and POS events.
@@ -89,9 +90,12 @@ private:
     {
         EventApply apply;   // what the event asks, if it was one
         bool ping = false;  // the relay's ping, to be answered
-        QString logLine;    // why the frame was dropped, if it was
+        std::optional<QString> logLine; // why the frame was dropped, if it was
         qsizetype chars = 0;
     };
+    // Decodes the frame and, unless it is protocol traffic, reads the event with `read`; on
+    // either thread.
+    static Outcome readFrame(FrameDecoder &frames, const QString &text, const EventReader &read);
     class Reader;
     bool readerHolds() const;
     void giveToReader(const QString &text);
@@ -101,7 +105,8 @@ private:
     void applyOutcome(Outcome &outcome);
 
     std::string m_channelName;
-    EventSink m_events;
+    // How events are read; a sink given at construction does all its work in it.
+    EventReader m_read;
     StatusSink m_status;
     Scheduler &m_scheduler;
     RelayClient *m_socket;
