@@ -10,6 +10,7 @@
 #include "link/framedecoder.h"
 #include "state/displaystate.h"
 #include "state/customerdisplayevent.h"
+#include "state/displayaction.h"
 #include "base/settingsstore.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace json = boost::json;
@@ -113,6 +115,35 @@ void BM_ordersUpdateFrame(benchmark::State &bench)
 }
 BENCHMARK(BM_ordersUpdateFrame)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
 
+// The same update as the display's channel reads it: straight from the text, without parsing
+// the whole event first.
+void BM_ordersUpdateText(benchmark::State &bench)
+{
+    const int lines = int(bench.range(0));
+    const QString &text = updateFrame(lines);
+    Display display;
+    FrameDecoder frames;
+    const auto handle = [&] {
+        std::optional<DisplayAction> action = classifyOrdersText(frames.text(text));
+        if (!action)
+            return false;
+        display.state.dispatch(std::move(*action));
+        frames.release();
+        readTotals(display.state);
+        return true;
+    };
+    if (!handle()) { // binds the store
+        bench.SkipWithError("the update was not read from its text");
+        return;
+    }
+    for (auto _ : bench)
+        handle();
+    if (display.state.cartLines().size() != std::size_t(lines))
+        bench.SkipWithError("the update was not applied");
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * updateText(lines).size()));
+}
+BENCHMARK(BM_ordersUpdateText)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
+
 void BM_paymentStatusFrame(benchmark::State &bench)
 {
     const QString text = QStringLiteral(R"({"status":"Approved","message":"Thank you","type":"Card"})");
@@ -161,6 +192,15 @@ void BM_parts_classify(benchmark::State &bench)
         benchmark::DoNotOptimize(classifyEvent(event.as_object()));
 }
 BENCHMARK(BM_parts_classify)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
+
+// Parsing and classifying together, as one read straight from the text.
+void BM_parts_readText(benchmark::State &bench)
+{
+    const std::string &text = updateText(int(bench.range(0)));
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(classifyOrdersText(text));
+}
+BENCHMARK(BM_parts_readText)->Apply(cartLengths)->Unit(benchmark::kMicrosecond);
 
 // Applying a classified update: the reducer (combos, promotions, the old cart let go, the new
 // one stored) and the one rebuild request. The action is copied outside the timed region on

@@ -1,13 +1,16 @@
 // Ticket lines as the POS sends them: one line read on its own (with its derived amounts, its
-// tile texts and a write-and-read-back that must give the same record), and a whole orders
-// update applied to a started display state.
+// tile texts and a write-and-read-back that must give the same record), a whole orders
+// update applied to a started display state, and an update read straight from its text, which
+// must be what reading the parsed update gives.
 #include "fuzzdisplay.h"
 
 #include "base/jsonparse.h"
 #include "orders/combos.h"
 #include "orders/promosummary.h"
 #include "orders/ticketobject.h"
+#include "base/textform.h"
 #include "state/customerdisplayevent.h"
+#include "state/displayaction.h"
 #include "viewmodel/linetile.h"
 
 
@@ -15,6 +18,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <variant>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -44,6 +49,44 @@ void readOneLine(const boost::json::object &object)
         std::abort();
 }
 
+// Two readings of an update agree: the same amounts, and lines that are equal or, where a
+// real is not a number (never equal to itself), write the same.
+bool sameUpdate(const action::OrdersUpdate &a, const action::OrdersUpdate &b)
+{
+    if (a.lines.size() != b.lines.size() || a.discount != b.discount || a.surcharge != b.surcharge
+        || a.gratuity != b.gratuity)
+        return false;
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+        if (!(a.lines[i] == b.lines[i])
+            && textform::textForm(a.lines[i].toJson()) != textform::textForm(b.lines[i].toJson()))
+            return false;
+    }
+    return true;
+}
+
+// What the display reads straight from the text of an orders update must be what it reads from
+// the parsed update.
+void readUpdateText(std::string_view text)
+{
+    const std::optional<DisplayAction> read = classifyOrdersText(text);
+    if (!read)
+        return;
+    std::error_code error;
+    const boost::json::value parsed = parseJson(text, error);
+    if (error || !parsed.is_object())
+        std::abort();
+    DisplayAction ordinary;
+    try {
+        ordinary = classifyEvent(parsed.get_object());
+    } catch (const std::exception &) {
+        std::abort();
+    }
+    const auto *fast = std::get_if<action::OrdersUpdate>(&read->data);
+    const auto *slow = std::get_if<action::OrdersUpdate>(&ordinary.data);
+    if (!fast || !slow || !sameUpdate(*fast, *slow))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -54,9 +97,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    readUpdateText(text);
+
     // Read as the display reads a frame.
     std::error_code error;
-    boost::json::value value = parseJson(std::string_view(reinterpret_cast<const char *>(data), size), error);
+    boost::json::value value = parseJson(text, error);
     if (error)
         return 0;
     if (value.is_object())

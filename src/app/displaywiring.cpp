@@ -27,6 +27,14 @@ PairingPorts displayPorts(DisplayState &state)
     ports.read = [&state](boost::json::object &&event) -> DisplayChannel::EventApply {
         return [&state, action = classifyEvent(event)]() mutable { state.dispatch(std::move(action)); };
     };
+    // An orders update is read straight from its text: for a big cart that costs a fraction of
+    // parsing it whole first. Any other frame is parsed and read as above.
+    ports.readText = [&state](std::string_view text) -> std::optional<DisplayChannel::EventApply> {
+        std::optional<DisplayAction> action = classifyOrdersText(text);
+        if (!action)
+            return std::nullopt;
+        return [&state, action = std::move(*action)]() mutable { state.dispatch(std::move(action)); };
+    };
     ports.status = [&state](const std::string &status) { state.setConnectionStatus(status); };
     return ports;
 }

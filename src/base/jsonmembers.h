@@ -118,6 +118,10 @@ public:
         }
     }
 
+    // Members gathered elsewhere (a reader of the text itself), in the order of `Names`; null
+    // for a missing one.
+    explicit Members(const std::array<const boost::json::value *, N> &values) : m_values(values) {}
+
     Member operator[](Name name) const { return {Names.name(name.index), m_values[name.index]}; }
 
 private:

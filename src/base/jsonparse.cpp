@@ -85,10 +85,7 @@ public:
             m_numberText.append(s.data(), s.size());
             text = m_numberText;
         }
-        double exact = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), exact);
-        // Out of range keeps what the grammar's own reading gave (an infinity or a zero).
-        m_stack.push_double(ec == std::errc() && end == text.data() + text.size() ? exact : approximate);
+        m_stack.push_double(exactReal(approximate, text));
         m_numberText.clear();
         return true;
     }
@@ -111,6 +108,14 @@ private:
 };
 
 } // namespace
+
+double exactReal(double approximate, std::string_view text)
+{
+    double exact = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), exact);
+    // Out of range keeps what the grammar's own reading gave (an infinity or a zero).
+    return ec == std::errc() && end == text.data() + text.size() ? exact : approximate;
+}
 
 json::value parseJson(std::string_view text, std::error_code &error, json::storage_ptr storage,
                       const json::parse_options &options)

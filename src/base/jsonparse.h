@@ -16,6 +16,10 @@
 boost::json::value parseJson(std::string_view text, std::error_code &error, boost::json::storage_ptr storage = {},
                              const boost::json::parse_options &options = {});
 
+// The double nearest to the decimal `text` (a JSON number with a fraction or an exponent, as
+// the grammar read it); `approximate`, the grammar's own reading, when it is out of range.
+double exactReal(double approximate, std::string_view text);
+
 // The same, throwing std::system_error on failure.
 boost::json::value parseJson(std::string_view text, boost::json::storage_ptr storage = {},
                              const boost::json::parse_options &options = {});

@@ -41,7 +41,7 @@ DisplayChannel::EventReader readerOf(DisplayChannel::EventSink sink)
 class DisplayChannel::Reader
 {
 public:
-    Reader(DisplayChannel *channel, EventReader read)
+    Reader(DisplayChannel *channel, Readers read)
         : m_channel(channel), m_read(std::move(read)), m_thread([this] { run(); })
     {
     }
@@ -105,7 +105,7 @@ private:
 
     static constexpr int kReaderNice = 10;
     DisplayChannel *const m_channel;
-    const EventReader m_read;
+    const Readers m_read;
     bool m_stop = false;
     std::thread m_thread; // last: it starts once the rest is in place
 };
@@ -114,7 +114,7 @@ DisplayChannel::DisplayChannel(std::string channelName, EventSink events, Status
                                Scheduler &scheduler, RelayClient::Options options, QObject *parent)
     : QObject(parent)
     , m_channelName(std::move(channelName))
-    , m_read(readerOf(std::move(events)))
+    , m_read{readerOf(std::move(events)), {}}
     , m_status(std::move(status))
     , m_scheduler(scheduler)
     , m_socket(new RelayClient(relayUrl, scheduler, options, this))
@@ -136,7 +136,7 @@ DisplayChannel::~DisplayChannel()
     m_reader.reset();
 }
 
-void DisplayChannel::readAhead(EventReader reader)
+void DisplayChannel::readAhead(EventReader reader, TextReader textReader)
 {
     // Frames already waiting here are handled here first.
     drainAll();
@@ -144,8 +144,8 @@ void DisplayChannel::readAhead(EventReader reader)
     if (!reader)
         return;
     // Frames handled here are read with it too, and what it returns is done at once.
-    m_read = reader;
-    m_reader = std::make_unique<Reader>(this, std::move(reader));
+    m_read = Readers{std::move(reader), std::move(textReader)};
+    m_reader = std::make_unique<Reader>(this, m_read);
 }
 
 std::size_t DisplayChannel::waitingFrames() const
@@ -392,16 +392,23 @@ void DisplayChannel::take(const QString &text)
     }
 }
 
-DisplayChannel::Outcome DisplayChannel::readFrame(FrameDecoder &frames, const QString &text, const EventReader &read)
+DisplayChannel::Outcome DisplayChannel::readFrame(FrameDecoder &frames, const QString &text, const Readers &read)
 {
     Outcome outcome;
     try {
-        json::object &object = frames.decode(text);
+        const std::string_view bytes = frames.text(text);
+        if (read.text) {
+            if (std::optional<EventApply> apply = read.text(bytes)) {
+                outcome.apply = std::move(*apply);
+                return outcome;
+            }
+        }
+        json::object &object = frames.parse();
         // Protocol traffic: only the relay's ping asks for an answer.
         if (const json::value *event = object.if_contains("event"))
             outcome.ping = event->is_string() && event->get_string() == "pusher:ping";
-        else if (read)
-            outcome.apply = read(std::move(object));
+        else if (read.event)
+            outcome.apply = read.event(std::move(object));
     } catch (const std::exception &e) {
         outcome.logLine = QString::fromUtf8(e.what());
     } catch (...) {

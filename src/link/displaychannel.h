@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The display's end of the real-time channel: subscription, connection status and POS events.
 // It knows no display state: it hands each event and each status on to the sinks it is given.
@@ -29,6 +30,9 @@ public:
     // thread. It may only read the event and what never changes; it may throw, which costs the
     // frame one log line.
     using EventReader = std::function<EventApply(boost::json::object &&event)>;
+    // Reads one frame's text (UTF-8) before it is parsed, under the same terms; nothing when it
+    // leaves the frame to be parsed and read by the EventReader.
+    using TextReader = std::function<std::optional<EventApply>(std::string_view text)>;
     // Takes "connected" or "reconnecting" on every change of the connection.
     using StatusSink = std::function<void(const std::string &status)>;
 
@@ -56,7 +60,8 @@ public:
     // draws; what each asks is done here in that order, in the same shares of a turn as frames
     // handled here. A frame that finds the channel idle is still handled here at once, through
     // `reader` and what it returns. The event sink given at construction is no longer called.
-    void readAhead(EventReader reader);
+    // When `textReader` is given, each frame's text goes to it first.
+    void readAhead(EventReader reader, TextReader textReader = {});
 
     // The time frames may take in one turn of the event loop: half a frame at 60 Hz.
     static constexpr int kShareMs = 8;
@@ -93,9 +98,15 @@ private:
         std::optional<QString> logLine; // why the frame was dropped, if it was
         qsizetype chars = 0;
     };
-    // Decodes the frame and, unless it is protocol traffic, reads the event with `read`; on
+    struct Readers
+    {
+        EventReader event;
+        TextReader text;
+    };
+    // Reads the frame's text with the text reader if there is one; if that leaves it, decodes
+    // the frame and, unless it is protocol traffic, reads the event with the event reader. On
     // either thread.
-    static Outcome readFrame(FrameDecoder &frames, const QString &text, const EventReader &read);
+    static Outcome readFrame(FrameDecoder &frames, const QString &text, const Readers &read);
     class Reader;
     bool readerHolds() const;
     void giveToReader(const QString &text);
@@ -106,7 +117,7 @@ private:
 
     std::string m_channelName;
     // How events are read; a sink given at construction does all its work in it.
-    EventReader m_read;
+    Readers m_read;
     StatusSink m_status;
     Scheduler &m_scheduler;
     RelayClient *m_socket;

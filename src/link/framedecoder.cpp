@@ -72,15 +72,26 @@ void FrameDecoder::giveBackKeptMemory()
 
 json::object &FrameDecoder::decode(QStringView text)
 {
+    this->text(text);
+    return parse();
+}
+
+std::string_view FrameDecoder::text(QStringView text)
+{
     release();
     if (text.size() < m_longest / 4)
         giveBackKeptMemory();
     m_longest = std::max(m_longest, text.size());
+    m_text = toUtf8(text);
+    return m_text;
+}
 
-    const std::string_view bytes = toUtf8(text);
+json::object &FrameDecoder::parse()
+{
+    m_frame.reset();
     m_memory.emplace(m_valueBlock.get(), m_valueBlockSize, &m_overflow);
     std::error_code error;
-    json::value &frame = m_frame.emplace(parseJson(bytes, error, &*m_memory));
+    json::value &frame = m_frame.emplace(parseJson(m_text, error, &*m_memory));
     if (error)
         throw std::runtime_error("frame is not JSON: " + error.message());
     if (!frame.is_object())
@@ -93,6 +104,7 @@ void FrameDecoder::release()
     m_frame.reset();
     m_memory.reset();
     m_unusualText = QByteArray();
+    m_text = {};
     // A frame that outgrew the value block: the next one of its size fits in one block.
     const std::size_t grown = m_valueBlockSize + m_overflow.taken;
     m_overflow.taken = 0;

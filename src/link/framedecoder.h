@@ -31,6 +31,10 @@ public:
     // A frame under a quarter of the length of the longest since memory was last given back
     // gives the kept memory back first: small frames after a big cart keep no megabytes.
     boost::json::object &decode(QStringView text);
+    // The same in two steps: the frame's text as UTF-8 (valid until release() or the next
+    // frame, with the same giving back of kept memory), then the object that text holds.
+    std::string_view text(QStringView text);
+    boost::json::object &parse();
     // Lets go of the last frame's value and of the memory it took beyond the kept blocks.
     void release();
     // Lets go of the last frame's value and of every kept block (a quiet display keeps none).
@@ -63,6 +67,7 @@ private:
     qsizetype m_longest = 0;
 
     QByteArray m_unusualText; // a frame converted on its own (too long, or a lone surrogate)
+    std::string_view m_text;  // the last frame's text, in one of the blocks
     Overflow m_overflow;
     std::optional<boost::json::monotonic_resource> m_memory;
     std::optional<boost::json::value> m_frame;

@@ -69,5 +69,5 @@ void LinkService::loadWebSocketChannel(const std::string &code)
     m_channel = std::make_unique<DisplayChannel>(code, m_ports.events, m_ports.status, m_relayUrl, m_scheduler,
                                                  m_channelOptions);
     if (m_ports.read)
-        m_channel->readAhead(m_ports.read);
+        m_channel->readAhead(m_ports.read, m_ports.readText);
 }

@@ -41,6 +41,8 @@ struct PairingPorts
     // When given, the channel reads frames ahead with it on a thread of its own (see
     // DisplayChannel::readAhead), and `events` is not called.
     DisplayChannel::EventReader read;
+    // With `read`: reads a frame's text before it is parsed, where it can do so for less.
+    DisplayChannel::TextReader readText;
     DisplayChannel::StatusSink status;
 };
 

@@ -5,12 +5,15 @@
 #include "base/jsonmembers.h"
 #include "base/whitespace.h"
 
+#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/monotonic_resource.hpp>
+#include <boost/json/value_stack.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace json = boost::json;
 
@@ -272,9 +275,10 @@ TicketParseError TicketParseError::within(std::string_view outer) const
     return TicketParseError(joinPath(outer, m_path), m_problem);
 }
 
-Menu Menu::fromJson(const json::object &object)
+namespace {
+
+Menu readMenu(const Members<kMenuKeys> &m)
 {
-    const Members<kMenuKeys> m(object);
     Menu menu;
     menu.id = readInteger(m["id"]);
     menu.categoryId = readInteger(m["category_id"]);
@@ -298,6 +302,63 @@ Menu Menu::fromJson(const json::object &object)
     menu.updatedAt = readText(m["updated_at"]);
     menu.isInventory = readInteger(m["is_inventory"]);
     return menu;
+}
+
+Modifier readModifier(const Members<kModifierKeys> &m)
+{
+    Modifier modifier;
+    modifier.id = readInteger(m["id"]);
+    modifier.quantity = readInteger(m["quantity"]);
+    modifier.name = readText(m["name"]);
+    modifier.price = readReal(m["price"]);
+    static const json::value kNull;
+    const Member freeCount = withFallback(m["free_count"], m["freeCount"]);
+    modifier.freeCount = Modifier::_toInt(freeCount.value ? *freeCount.value : kNull);
+    const Member rate = withFallback(m["discount_rate"], m["discountRate"]);
+    modifier.discountRate = Modifier::_toDouble(rate.value ? *rate.value : kNull);
+    return modifier;
+}
+
+// A line from its members; its menu item and its add-ons come from `menu` and `modifiers`,
+// called where the line reads them, so that the first problem found is the same whichever
+// way the members were gathered.
+template <typename ReadMenu, typename ReadModifiers>
+TicketObject readLine(const Members<kLineKeys> &m, ReadMenu menu, ReadModifiers modifiers)
+{
+    TicketObject line;
+    line.orderMeta = readOrderMeta(m["order_meta"]);
+    line.id = readText(m["id"]);
+    line.count = readReal(m["count"]);
+    line.voidItem = readInteger(m["voidItem"]);
+    line.voidReason = readAny(m["voidReason"]);
+    line.kitchenNote = readText(m["kitchenNote"]);
+    line.notePrice = readRealOrZero(m["notePrice"]);
+    line.rateOfDiscount = readReal(m["rateOfDiscount"]);
+    line.tempRate = readReal(m["tempRate"]);
+    try {
+        line.menu = menu();
+    } catch (const TicketParseError &error) {
+        throw error.within("menu");
+    }
+    line.sizeName = sizeNameOf(m["size"].value, m["size_name"].value);
+    line.paidcount = readInteger(m["paidcount"]);
+    line.discountReason = readAsText(m["discountReason"].value);
+    line.comboName = readText(m["combo_name"]);
+    line.comboBatchId = comboBatchOf(m["combo_batch_id"].value, m["comboBatch"].value);
+    line.tag = readAny(m["tag"]);
+    line.modifiers = modifiers();
+    line.comboCombinedPrice = readRealOrZero(m["combo_combined_price"], true);
+    line.storeId = readInteger(m["store_id"]);
+    line.promoId = readText(m["promoId"]);
+    line.promoName = readText(m["promo_name"]);
+    return line;
+}
+
+} // namespace
+
+Menu Menu::fromJson(const json::object &object)
+{
+    return readMenu(Members<kMenuKeys>(object));
 }
 
 json::object Menu::toJson() const
@@ -330,18 +391,7 @@ json::object Menu::toJson() const
 
 Modifier Modifier::fromJson(const json::object &object)
 {
-    const Members<kModifierKeys> m(object);
-    Modifier modifier;
-    modifier.id = readInteger(m["id"]);
-    modifier.quantity = readInteger(m["quantity"]);
-    modifier.name = readText(m["name"]);
-    modifier.price = readReal(m["price"]);
-    static const json::value kNull;
-    const Member freeCount = withFallback(m["free_count"], m["freeCount"]);
-    modifier.freeCount = _toInt(freeCount.value ? *freeCount.value : kNull);
-    const Member rate = withFallback(m["discount_rate"], m["discountRate"]);
-    modifier.discountRate = _toDouble(rate.value ? *rate.value : kNull);
-    return modifier;
+    return readModifier(Members<kModifierKeys>(object));
 }
 
 json::object Modifier::toJson() const
@@ -427,33 +477,9 @@ std::int64_t Modifier::_toInt(const json::value &value)
 TicketObject TicketObject::fromJson(const json::object &object)
 {
     const Members<kLineKeys> m(object);
-    TicketObject line;
-    line.orderMeta = readOrderMeta(m["order_meta"]);
-    line.id = readText(m["id"]);
-    line.count = readReal(m["count"]);
-    line.voidItem = readInteger(m["voidItem"]);
-    line.voidReason = readAny(m["voidReason"]);
-    line.kitchenNote = readText(m["kitchenNote"]);
-    line.notePrice = readRealOrZero(m["notePrice"]);
-    line.rateOfDiscount = readReal(m["rateOfDiscount"]);
-    line.tempRate = readReal(m["tempRate"]);
-    try {
-        line.menu = Menu::fromJson(requireObject({}, m["menu"].value));
-    } catch (const TicketParseError &error) {
-        throw error.within("menu");
-    }
-    line.sizeName = sizeNameOf(m["size"].value, m["size_name"].value);
-    line.paidcount = readInteger(m["paidcount"]);
-    line.discountReason = readAsText(m["discountReason"].value);
-    line.comboName = readText(m["combo_name"]);
-    line.comboBatchId = comboBatchOf(m["combo_batch_id"].value, m["comboBatch"].value);
-    line.tag = readAny(m["tag"]);
-    line.modifiers = readModifiers(m["modifiers"]);
-    line.comboCombinedPrice = readRealOrZero(m["combo_combined_price"], true);
-    line.storeId = readInteger(m["store_id"]);
-    line.promoId = readText(m["promoId"]);
-    line.promoName = readText(m["promo_name"]);
-    return line;
+    return readLine(
+        m, [&] { return Menu::fromJson(requireObject({}, m["menu"].value)); },
+        [&] { return readModifiers(m["modifiers"]); });
 }
 
 json::object TicketObject::toJson() const
@@ -564,4 +590,448 @@ std::vector<TicketObject> readTicketLines(const json::array &orders)
         }
     }
     return lines;
+}
+
+namespace {
+
+// Reads an orders update from its text as the grammar goes, keeping of each line only the
+// members the records read, and reading the line as soon as it ends: no value of the whole
+// update is built. Whatever it does not read the plain way it declines (see
+// readOrdersEventText), and the caller reads the text the ordinary way.
+class OrdersEventReader
+{
+public:
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
+
+    OrdersEventReader() = default;
+
+    bool declined() const { return m_declined; }
+    bool complete() const { return m_ordersRead && !m_declined; }
+    std::vector<TicketObject> &lines() { return m_lines; }
+    json::object &others() { return m_others; }
+
+    bool on_document_begin(json::error_code &) { return true; }
+    bool on_document_end(json::error_code &) { return true; }
+
+    bool on_object_begin(json::error_code &ec)
+    {
+        if (enterNested())
+            return true;
+        if (m_where.empty()) {
+            m_where.push_back(Where::Event);
+            return true;
+        }
+        switch (m_where.back()) {
+        case Where::Orders:
+            if (++m_lineCount > kMaxTicketLines)
+                return decline(ec);
+            startLine();
+            m_where.push_back(Where::Line);
+            return true;
+        case Where::Modifiers:
+            if (++m_modifierCount > kMaxModifiersPerLine)
+                return decline(ec);
+            clear(m_modifierValues, m_modifierSeen);
+            m_modifierSeen = 0;
+            m_where.push_back(Where::Modifier);
+            return true;
+        default: break;
+        }
+        switch (m_next) {
+        case Next::Skip: m_skipDepth = 1; return true;
+        case Next::Keep: startKeeping(); return true;
+        case Next::Menu: m_menuRead = true; m_where.push_back(Where::Menu); return true;
+        default: return decline(ec); // "orders" or "modifiers" that is not a list
+        }
+    }
+
+    bool on_object_end(std::size_t n, json::error_code &ec)
+    {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        if (m_keepDepth > 0) {
+            m_stack.push_object(n);
+            finishKeeping();
+            return true;
+        }
+        const Where where = m_where.back();
+        m_where.pop_back();
+        try {
+            if (where == Where::Line)
+                finishLine();
+            else if (where == Where::Modifier)
+                m_modifiers.push_back(readModifier(Members<kModifierKeys>(present(m_modifierValues, m_modifierSeen))));
+        } catch (const std::exception &) {
+            return decline(ec); // read again the ordinary way, which says what is wrong
+        }
+        return true;
+    }
+
+    bool on_array_begin(json::error_code &ec)
+    {
+        if (enterNested())
+            return true;
+        if (m_where.empty() || m_where.back() == Where::Orders || m_where.back() == Where::Modifiers)
+            return decline(ec);
+        switch (m_next) {
+        case Next::Skip: m_skipDepth = 1; return true;
+        case Next::Keep: startKeeping(); return true;
+        case Next::Orders: m_where.push_back(Where::Orders); return true;
+        case Next::Modifiers:
+            m_modifiersRead = true;
+            m_modifierCount = 0;
+            m_where.push_back(Where::Modifiers);
+            return true;
+        default: return decline(ec);
+        }
+    }
+
+    bool on_array_end(std::size_t n, json::error_code &)
+    {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        if (m_keepDepth > 0) {
+            m_stack.push_array(n);
+            finishKeeping();
+            return true;
+        }
+        if (m_where.back() == Where::Orders)
+            m_ordersRead = true;
+        m_where.pop_back();
+        return true;
+    }
+
+    bool on_key_part(json::string_view s, std::size_t, json::error_code &)
+    {
+        if (m_keepDepth > 0)
+            m_stack.push_chars(s);
+        else if (m_skipDepth == 0)
+            m_text.append(s.data(), s.size());
+        return true;
+    }
+
+    bool on_key(json::string_view s, std::size_t, json::error_code &ec)
+    {
+        if (m_keepDepth > 0) {
+            m_stack.push_key(s);
+            return true;
+        }
+        if (m_skipDepth > 0)
+            return true;
+        const std::string_view key = whole(s);
+        bool known = true;
+        switch (m_where.back()) {
+        case Where::Event: known = eventKey(key); break;
+        case Where::Line: known = memberKey<kLineKeys>(key, m_lineValues, m_lineSeen); break;
+        case Where::Menu: known = memberKey<kMenuKeys>(key, m_menuValues, m_menuSeen); break;
+        case Where::Modifier: known = memberKey<kModifierKeys>(key, m_modifierValues, m_modifierSeen); break;
+        default: break;
+        }
+        m_text.clear();
+        return known || decline(ec);
+    }
+
+    bool on_string_part(json::string_view s, std::size_t, json::error_code &)
+    {
+        if (m_keepDepth > 0)
+            m_stack.push_chars(s);
+        else if (m_skipDepth == 0)
+            m_text.append(s.data(), s.size());
+        return true;
+    }
+
+    bool on_string(json::string_view s, std::size_t, json::error_code &ec)
+    {
+        if (m_keepDepth > 0) {
+            m_stack.push_string(s);
+            return true;
+        }
+        if (m_skipDepth > 0)
+            return true;
+        const bool kept = keepScalar([&](json::value &slot) { slot.emplace_string() = json::string_view(whole(s)); });
+        m_text.clear();
+        return kept || decline(ec);
+    }
+
+    bool on_number_part(json::string_view s, json::error_code &)
+    {
+        m_numberText.append(s.data(), s.size());
+        return true;
+    }
+
+    bool on_int64(std::int64_t i, json::string_view, json::error_code &ec)
+    {
+        m_numberText.clear();
+        if (m_keepDepth > 0) {
+            m_stack.push_int64(i);
+            return true;
+        }
+        return m_skipDepth > 0 || keepScalar([i](json::value &slot) { slot.emplace_int64() = i; })
+               || decline(ec);
+    }
+
+    bool on_uint64(std::uint64_t u, json::string_view, json::error_code &ec)
+    {
+        m_numberText.clear();
+        if (m_keepDepth > 0) {
+            m_stack.push_uint64(u);
+            return true;
+        }
+        return m_skipDepth > 0 || keepScalar([u](json::value &slot) { slot.emplace_uint64() = u; })
+               || decline(ec);
+    }
+
+    bool on_double(double approximate, json::string_view s, json::error_code &ec)
+    {
+        std::string_view text(s.data(), s.size());
+        if (!m_numberText.empty()) {
+            m_numberText.append(s.data(), s.size());
+            text = m_numberText;
+        }
+        const double real = m_skipDepth > 0 ? 0 : exactReal(approximate, text);
+        m_numberText.clear();
+        if (m_keepDepth > 0) {
+            m_stack.push_double(real);
+            return true;
+        }
+        return m_skipDepth > 0 || keepScalar([real](json::value &slot) { slot.emplace_double() = real; })
+               || decline(ec);
+    }
+
+    bool on_bool(bool b, json::error_code &ec)
+    {
+        if (m_keepDepth > 0) {
+            m_stack.push_bool(b);
+            return true;
+        }
+        return m_skipDepth > 0 || keepScalar([b](json::value &slot) { slot.emplace_bool() = b; })
+               || decline(ec);
+    }
+
+    bool on_null(json::error_code &ec)
+    {
+        if (m_keepDepth > 0) {
+            m_stack.push_null();
+            return true;
+        }
+        return m_skipDepth > 0 || keepScalar([](json::value &slot) { slot.emplace_null(); })
+               || decline(ec);
+    }
+
+    bool on_comment_part(json::string_view, json::error_code &) { return true; }
+    bool on_comment(json::string_view, json::error_code &) { return true; }
+
+private:
+    // The containers the reader is in, outside any value it skips or keeps whole.
+    enum class Where { Event, Orders, Line, Menu, Modifiers, Modifier };
+    // What the value after the last key is to the reader.
+    enum class Next { Skip, Keep, Orders, Menu, Modifiers };
+
+    // Values that live in `memory`: a value keeps its memory when another is assigned to it.
+    template <std::size_t N>
+    static std::array<json::value, N> valuesIn(json::memory_resource &memory)
+    {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::array<json::value, N>{(static_cast<void>(I), json::value(&memory))...};
+        }(std::make_index_sequence<N>());
+    }
+
+    template <std::size_t N>
+    static std::array<const json::value *, N> present(const std::array<json::value, N> &values, std::uint32_t seen)
+    {
+        std::array<const json::value *, N> members{};
+        for (std::size_t i = 0; i < N; ++i)
+            members[i] = (seen >> i) & 1u ? &values[i] : nullptr;
+        return members;
+    }
+
+    bool decline(json::error_code &ec)
+    {
+        m_declined = true;
+        ec = json::error::exception; // stops the grammar; the text is read again
+        return false;
+    }
+
+    std::string_view whole(json::string_view last)
+    {
+        if (m_text.empty())
+            return {last.data(), last.size()};
+        m_text.append(last.data(), last.size());
+        return m_text;
+    }
+
+    // An object or a list inside one the reader skips or keeps whole.
+    bool enterNested()
+    {
+        if (m_skipDepth > 0)
+            ++m_skipDepth;
+        else if (m_keepDepth > 0)
+            ++m_keepDepth;
+        else
+            return false;
+        return true;
+    }
+
+    // A member of the event: "orders" is read line by line, any other kept whole; a member
+    // that comes twice declines.
+    bool eventKey(std::string_view key)
+    {
+        if (key == "orders") {
+            if (m_ordersSeen)
+                return false;
+            m_ordersSeen = true;
+            m_next = Next::Orders;
+            return true;
+        }
+        if (m_others.contains(key))
+            return false;
+        m_slot = &m_others[key];
+        m_next = Next::Keep;
+        return true;
+    }
+
+    // A member of a record: one the record reads is kept (a repeated one declines: which of
+    // the two counts is the ordinary reading's business), any other skipped.
+    template <const auto &Names, std::size_t N>
+    bool memberKey(std::string_view key, std::array<json::value, N> &values, std::uint32_t &seen)
+    {
+        static_assert(N <= 32);
+        const std::size_t index = Names.find(key);
+        if (index == N) {
+            m_next = Next::Skip;
+            return true;
+        }
+        if ((seen >> index) & 1u)
+            return false;
+        seen |= 1u << index;
+        if constexpr (static_cast<const void *>(&Names) == static_cast<const void *>(&kLineKeys)) {
+            if (index == kLineKeys.indexOf("menu")) {
+                m_next = Next::Menu;
+                return true;
+            }
+            if (index == kLineKeys.indexOf("modifiers")) {
+                m_next = Next::Modifiers;
+                return true;
+            }
+        }
+        m_slot = &values[index];
+        m_next = Next::Keep;
+        return true;
+    }
+
+    // A number, a text, a boolean or null after a key: kept when it is a member read; false
+    // where the reader wants an object or a list.
+    template <typename Set>
+    bool keepScalar(Set set)
+    {
+        if (m_where.empty() || m_where.back() == Where::Orders || m_where.back() == Where::Modifiers)
+            return false;
+        if (m_next == Next::Skip)
+            return true;
+        if (m_next != Next::Keep)
+            return false;
+        // In place: the slot keeps its memory, and a value of the same kind is only rewritten.
+        set(*m_slot);
+        return true;
+    }
+
+    // An object or a list kept whole as a member's value.
+    void startKeeping()
+    {
+        m_stack.reset(m_slot->storage());
+        m_keepDepth = 1;
+    }
+
+    void finishKeeping()
+    {
+        if (--m_keepDepth == 0)
+            *m_slot = m_stack.release();
+    }
+
+    // Only the members a line had hold anything to let go of.
+    template <std::size_t N>
+    static void clear(std::array<json::value, N> &values, std::uint32_t seen)
+    {
+        for (std::size_t i = 0; seen != 0; ++i, seen >>= 1) {
+            if (seen & 1u)
+                values[i].emplace_null();
+        }
+    }
+
+    void startLine()
+    {
+        clear(m_lineValues, m_lineSeen);
+        clear(m_menuValues, m_menuSeen);
+        clear(m_modifierValues, m_modifierSeen);
+        m_lineMemory.release();
+        m_lineSeen = m_menuSeen = m_modifierSeen = 0;
+        m_menuRead = m_modifiersRead = false;
+        m_modifiers.clear();
+    }
+
+    void finishLine()
+    {
+        if (!m_menuRead || !m_modifiersRead)
+            throw TicketParseError({}, "no menu or no add-ons"); // the ordinary reading names which
+        const Members<kMenuKeys> menu(present(m_menuValues, m_menuSeen));
+        m_lines.push_back(readLine(
+            Members<kLineKeys>(present(m_lineValues, m_lineSeen)), [&] { return readMenu(menu); },
+            [&] { return std::move(m_modifiers); }));
+        m_modifiers = {};
+    }
+
+    json::object m_others;
+    bool m_ordersSeen = false;
+    bool m_ordersRead = false;
+    bool m_declined = false;
+
+    std::vector<Where> m_where;
+    Next m_next = Next::Skip;
+    json::value *m_slot = nullptr;
+    int m_skipDepth = 0;
+    int m_keepDepth = 0;
+    json::value_stack m_stack;
+    std::string m_text;       // a key or a text that came in parts
+    std::string m_numberText; // a number that came in parts
+
+    // The members of the line being read, in memory let go when the next line starts.
+    unsigned char m_lineBuffer[4096];
+    json::monotonic_resource m_lineMemory{m_lineBuffer};
+    std::array<json::value, kLineKeys.size> m_lineValues = valuesIn<kLineKeys.size>(m_lineMemory);
+    std::array<json::value, kMenuKeys.size> m_menuValues = valuesIn<kMenuKeys.size>(m_lineMemory);
+    std::array<json::value, kModifierKeys.size> m_modifierValues = valuesIn<kModifierKeys.size>(m_lineMemory);
+    std::uint32_t m_lineSeen = 0;
+    std::uint32_t m_menuSeen = 0;
+    std::uint32_t m_modifierSeen = 0;
+    bool m_menuRead = false;
+    bool m_modifiersRead = false;
+    std::size_t m_lineCount = 0;
+    std::size_t m_modifierCount = 0;
+    std::vector<Modifier> m_modifiers;
+    std::vector<TicketObject> m_lines;
+};
+
+} // namespace
+
+std::optional<OrdersEventText> readOrdersEventText(std::string_view text)
+{
+    json::basic_parser<OrdersEventReader> parser(json::parse_options{});
+    // Room for the lines a POS's update of this length holds, so that they are not moved as
+    // the list grows.
+    parser.handler().lines().reserve(std::min(text.size() / 1024, kMaxTicketLines));
+    json::error_code ec;
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (ec || used < text.size() || !parser.handler().complete())
+        return std::nullopt;
+    OrdersEventText event;
+    event.lines = std::move(parser.handler().lines());
+    event.others = std::move(parser.handler().others());
+    return event;
 }

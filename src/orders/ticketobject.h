@@ -170,3 +170,20 @@ constexpr std::size_t kMaxModifiersPerLine = 100;
 std::vector<TicketObject> readTicketLines(const boost::json::value &orders);
 // The same for a value already known to be a list.
 std::vector<TicketObject> readTicketLines(const boost::json::array &orders);
+
+// An orders update read straight from its text: its lines, and every other member of the
+// event as it is.
+struct OrdersEventText
+{
+    std::vector<TicketObject> lines;
+    boost::json::object others;
+};
+
+// Reads the JSON text of an event with an "orders" list as parsing it and handing the list to
+// readTicketLines would, without building a value of the whole event first, which for a big
+// cart costs more than reading its lines. Only the plain case is read: an object whose
+// "orders" is a list of line objects, each with a "menu" object and a "modifiers" list, and
+// no member twice where a record reads it. Anything else gives nothing (a repeated member, no
+// "orders" list, a line or a limit the ordinary reading refuses, text that is not JSON), and
+// the caller reads the text the ordinary way, which says what is wrong.
+std::optional<OrdersEventText> readOrdersEventText(std::string_view text);

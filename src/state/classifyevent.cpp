@@ -180,3 +180,25 @@ DisplayAction classifyEvent(const json::object &event)
 {
     return {classify(event)};
 }
+
+std::optional<DisplayAction> classifyOrdersText(std::string_view text)
+{
+    try {
+        std::optional<OrdersEventText> event = readOrdersEventText(text);
+        // The relay's own frames are protocol traffic, which the channel answers.
+        if (!event || event->others.contains("event"))
+            return std::nullopt;
+        // The other members say what the event is, as they do when the whole event is read;
+        // its lines are read already.
+        event->others["orders"] = nullptr;
+        DisplayAction action{classify(event->others)};
+        auto *update = std::get_if<action::OrdersUpdate>(&action.data);
+        if (!update)
+            return std::nullopt;
+        update->lines = std::move(event->lines);
+        requireFewPromotions(update->lines);
+        return action;
+    } catch (...) {
+        return std::nullopt; // read again the ordinary way, which says what is wrong
+    }
+}

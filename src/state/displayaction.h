@@ -129,6 +129,12 @@ public:
 // TicketParseError.
 DisplayAction classifyEvent(const boost::json::object &event);
 
+// The same for an orders update given as its JSON text, read without building the JSON value
+// of the whole update: the action classifyEvent gives for the parsed text, or nothing when the
+// text is not a plain orders update (another event, a line that cannot be read, text that is
+// not JSON), which the caller then parses and classifies the ordinary way. Never throws.
+std::optional<DisplayAction> classifyOrdersText(std::string_view text);
+
 // Lenient non-negative amount: nothing gives 0; otherwise the value's text form, trimmed, read
 // as a decimal number; anything unreadable, infinite, not a number or negative gives 0.
 double parseAmount(const boost::json::value *value);

@@ -429,4 +429,57 @@ TEST_F(ChannelTurns, framesReadInATurnLeaveNothingToItsTimers)
     ::close(pipeEnds[1]);
 }
 
+// As the display wires it: an orders update is read straight from its text, and what the text
+// reader leaves (another event, an update with a line that cannot be read, a frame that is not
+// JSON, the relay's ping) is parsed and read as before, in the order the frames came.
+TEST_F(ChannelOnRelay, ReadsOrdersUpdatesFromTheirTextAndLeavesTheRestToTheEventReader)
+{
+    const PairingPorts ports = displayPorts(display.state());
+    std::vector<std::string> readAsText; // the first line of each cart the text reader took
+    std::vector<std::string> messages;   // the payment messages the state took, in order
+    channel->readAhead(ports.read, [&, readText = ports.readText](std::string_view text) {
+        std::optional<DisplayChannel::EventApply> apply = readText(text);
+        if (apply) {
+            const boost::json::value update = boost::json::parse(text);
+            readAsText.push_back(boost::json::value_to<std::string>(update.at("orders").at(0).at("id")));
+        }
+        return apply;
+    });
+    std::vector<std::string> carts;
+    QObject::connect(&display.state(), &DisplayState::rebuildRequested, relay.get(), [&] {
+        const auto &lines = display.state().cartLines();
+        const std::string first = lines.empty() ? std::string() : lines.front().id.value_or(std::string());
+        if (!first.empty() && (carts.empty() || carts.back() != first))
+            carts.push_back(first);
+        const std::string &message = display.state().fields().paymentMessage;
+        if (!message.empty() && (messages.empty() || messages.back() != message))
+            messages.push_back(message);
+    });
+    const auto cart = [](const std::string &id, const char *badMember = nullptr) {
+        boost::json::value update = boost::json::parse(lunchCart().toStdString());
+        boost::json::object &first = update.at("orders").as_array().at(0).as_object();
+        first["id"] = id;
+        if (badMember)
+            first[badMember] = "not a number";
+        return QByteArray::fromStdString(boost::json::serialize(update));
+    };
+
+    InfoLog log;
+    received.clear();
+    ASSERT_EQ(relay->publish(Code, cart("t1")), 1);
+    ASSERT_EQ(relay->publish(Code, cart("bad", "count")), 1);
+    ASSERT_EQ(relay->publish(Code, R"({"status":"Payment Processing","message":"Insert card"})"), 1);
+    ASSERT_EQ(relay->publish(Code, "orders please"), 1);
+    ASSERT_EQ(relay->publish(Code, cart("t2")), 1);
+    ASSERT_TRUE(barrier());
+
+    EXPECT_EQ(readAsText, (std::vector<std::string>{"t1", "t2"}));
+    EXPECT_EQ(carts, (std::vector<std::string>{"t1", "t2"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Insert card"}));
+    // The update with a bad line is refused whole, with the line and the member named.
+    EXPECT_EQ(log.lines.filter(QStringLiteral("orders[0].count: expected a number, got a string")).size(), 1)
+        << log.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(log.lines.filter(QStringLiteral("frame is not JSON")).size(), 1);
+}
+
 } // namespace
