@@ -618,8 +618,14 @@ public:
 
     bool on_object_begin(json::error_code &ec)
     {
-        if (enterNested())
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
             return true;
+        }
+        if (m_keepDepth > 0) {
+            ++m_keepDepth;
+            return keptOne(ec);
+        }
         if (m_where.empty()) {
             m_where.push_back(Where::Event);
             return true;
@@ -674,8 +680,14 @@ public:
 
     bool on_array_begin(json::error_code &ec)
     {
-        if (enterNested())
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
             return true;
+        }
+        if (m_keepDepth > 0) {
+            ++m_keepDepth;
+            return keptOne(ec);
+        }
         if (m_where.empty() || m_where.back() == Where::Orders || m_where.back() == Where::Modifiers)
             return decline(ec);
         switch (m_next) {
@@ -751,7 +763,7 @@ public:
     {
         if (m_keepDepth > 0) {
             m_stack.push_string(s);
-            return true;
+            return keptOne(ec);
         }
         if (m_skipDepth > 0)
             return true;
@@ -771,7 +783,7 @@ public:
         m_numberText.clear();
         if (m_keepDepth > 0) {
             m_stack.push_int64(i);
-            return true;
+            return keptOne(ec);
         }
         return m_skipDepth > 0 || keepScalar([i](json::value &slot) { slot.emplace_int64() = i; })
                || decline(ec);
@@ -782,7 +794,7 @@ public:
         m_numberText.clear();
         if (m_keepDepth > 0) {
             m_stack.push_uint64(u);
-            return true;
+            return keptOne(ec);
         }
         return m_skipDepth > 0 || keepScalar([u](json::value &slot) { slot.emplace_uint64() = u; })
                || decline(ec);
@@ -799,7 +811,7 @@ public:
         m_numberText.clear();
         if (m_keepDepth > 0) {
             m_stack.push_double(real);
-            return true;
+            return keptOne(ec);
         }
         return m_skipDepth > 0 || keepScalar([real](json::value &slot) { slot.emplace_double() = real; })
                || decline(ec);
@@ -809,7 +821,7 @@ public:
     {
         if (m_keepDepth > 0) {
             m_stack.push_bool(b);
-            return true;
+            return keptOne(ec);
         }
         return m_skipDepth > 0 || keepScalar([b](json::value &slot) { slot.emplace_bool() = b; })
                || decline(ec);
@@ -819,7 +831,7 @@ public:
     {
         if (m_keepDepth > 0) {
             m_stack.push_null();
-            return true;
+            return keptOne(ec);
         }
         return m_skipDepth > 0 || keepScalar([](json::value &slot) { slot.emplace_null(); })
                || decline(ec);
@@ -867,15 +879,13 @@ private:
         return m_text;
     }
 
-    // An object or a list inside one the reader skips or keeps whole.
-    bool enterNested()
+    // One more value kept whole. The event's other members are small in an orders update; one
+    // that holds more is some other event's, and the ordinary reading takes the frame before
+    // this one has read all of it.
+    bool keptOne(json::error_code &ec)
     {
-        if (m_skipDepth > 0)
-            ++m_skipDepth;
-        else if (m_keepDepth > 0)
-            ++m_keepDepth;
-        else
-            return false;
+        if (m_where.back() == Where::Event && ++m_eventValues > kMostEventValues)
+            return decline(ec);
         return true;
     }
 
@@ -987,7 +997,9 @@ private:
         m_modifiers = {};
     }
 
+    static constexpr std::size_t kMostEventValues = 4096;
     json::object m_others;
+    std::size_t m_eventValues = 0; // values kept whole among the event's other members
     bool m_ordersSeen = false;
     bool m_ordersRead = false;
     bool m_declined = false;

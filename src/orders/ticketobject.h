@@ -182,8 +182,9 @@ struct OrdersEventText
 // Reads the JSON text of an event with an "orders" list as parsing it and handing the list to
 // readTicketLines would, without building a value of the whole event first, which for a big
 // cart costs more than reading its lines. Only the plain case is read: an object whose
-// "orders" is a list of line objects, each with a "menu" object and a "modifiers" list, and
-// no member twice where a record reads it. Anything else gives nothing (a repeated member, no
+// "orders" is a list of line objects, each with a "menu" object and a "modifiers" list, with
+// no member twice where a record reads it, and whose other members hold at most 4,096 values
+// together (more is some other event's). Anything else gives nothing (a repeated member, no
 // "orders" list, a line or a limit the ordinary reading refuses, text that is not JSON), and
 // the caller reads the text the ordinary way, which says what is wrong.
 std::optional<OrdersEventText> readOrdersEventText(std::string_view text);

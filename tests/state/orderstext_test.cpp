@@ -122,6 +122,15 @@ std::vector<std::string> manyLines(int count)
     return lines;
 }
 
+// A list of `count` numbers.
+std::string numbers(int count)
+{
+    std::string text = "[";
+    for (int i = 0; i < count; ++i)
+        text += (i ? "," : "") + std::to_string(i);
+    return text + "]";
+}
+
 // `count` lines, each on a promotion of its own.
 std::vector<std::string> manyPromotions(int count)
 {
@@ -181,6 +190,9 @@ TEST(ClassifyOrdersTextTest, ReadsWhatTheParsedUpdateGivesOrLeavesItToThatReadin
         {update({line("a", {{"modifiers", tooManyModifiers}})}), false},
         {update(manyPromotions(100), ""), true},
         {update(manyPromotions(101), ""), false},
+        // Other members that hold thousands of values belong to some other event: left early.
+        {update({line("a")}, R"(,"staff":)" + numbers(4000)), true},
+        {update({line("a")}, R"(,"staff":)" + numbers(5000)), false},
         // Another event, or one where the ordinary reading decides which member counts.
         {R"({"status":"Approved","orders":[]})", false},
         {R"({"orders":[],"event":"pusher:ping"})", false},
