@@ -606,10 +606,8 @@ public:
     static constexpr std::size_t max_key_size = json::string::max_size();
     static constexpr std::size_t max_string_size = json::string::max_size();
 
-    OrdersEventReader() = default;
-
-    bool declined() const { return m_declined; }
-    bool complete() const { return m_ordersRead && !m_declined; }
+    // Whether the "orders" list was read to its end (a declined text stops the grammar first).
+    bool complete() const { return m_ordersRead; }
     std::vector<TicketObject> &lines() { return m_lines; }
     json::object &others() { return m_others; }
 
@@ -618,14 +616,8 @@ public:
 
     bool on_object_begin(json::error_code &ec)
     {
-        if (m_skipDepth > 0) {
-            ++m_skipDepth;
-            return true;
-        }
-        if (m_keepDepth > 0) {
-            ++m_keepDepth;
-            return keptOne(ec);
-        }
+        if (m_skipDepth > 0 || m_keepDepth > 0)
+            return enterNested(ec);
         if (m_where.empty()) {
             m_where.push_back(Where::Event);
             return true;
@@ -680,14 +672,8 @@ public:
 
     bool on_array_begin(json::error_code &ec)
     {
-        if (m_skipDepth > 0) {
-            ++m_skipDepth;
-            return true;
-        }
-        if (m_keepDepth > 0) {
-            ++m_keepDepth;
-            return keptOne(ec);
-        }
+        if (m_skipDepth > 0 || m_keepDepth > 0)
+            return enterNested(ec);
         if (m_where.empty() || m_where.back() == Where::Orders || m_where.back() == Where::Modifiers)
             return decline(ec);
         switch (m_next) {
@@ -722,10 +708,7 @@ public:
 
     bool on_key_part(json::string_view s, std::size_t, json::error_code &)
     {
-        if (m_keepDepth > 0)
-            m_stack.push_chars(s);
-        else if (m_skipDepth == 0)
-            m_text.append(s.data(), s.size());
+        addPart(s);
         return true;
     }
 
@@ -752,24 +735,16 @@ public:
 
     bool on_string_part(json::string_view s, std::size_t, json::error_code &)
     {
-        if (m_keepDepth > 0)
-            m_stack.push_chars(s);
-        else if (m_skipDepth == 0)
-            m_text.append(s.data(), s.size());
+        addPart(s);
         return true;
     }
 
     bool on_string(json::string_view s, std::size_t, json::error_code &ec)
     {
-        if (m_keepDepth > 0) {
-            m_stack.push_string(s);
-            return keptOne(ec);
-        }
-        if (m_skipDepth > 0)
-            return true;
-        const bool kept = keepScalar([&](json::value &slot) { slot.emplace_string() = json::string_view(whole(s)); });
+        const bool read = scalar(ec, [s](json::value_stack &stack) { stack.push_string(s); },
+                                 [&](json::value &slot) { slot.emplace_string() = json::string_view(whole(s)); });
         m_text.clear();
-        return kept || decline(ec);
+        return read;
     }
 
     bool on_number_part(json::string_view s, json::error_code &)
@@ -781,23 +756,15 @@ public:
     bool on_int64(std::int64_t i, json::string_view, json::error_code &ec)
     {
         m_numberText.clear();
-        if (m_keepDepth > 0) {
-            m_stack.push_int64(i);
-            return keptOne(ec);
-        }
-        return m_skipDepth > 0 || keepScalar([i](json::value &slot) { slot.emplace_int64() = i; })
-               || decline(ec);
+        return scalar(ec, [i](json::value_stack &stack) { stack.push_int64(i); },
+                      [i](json::value &slot) { slot.emplace_int64() = i; });
     }
 
     bool on_uint64(std::uint64_t u, json::string_view, json::error_code &ec)
     {
         m_numberText.clear();
-        if (m_keepDepth > 0) {
-            m_stack.push_uint64(u);
-            return keptOne(ec);
-        }
-        return m_skipDepth > 0 || keepScalar([u](json::value &slot) { slot.emplace_uint64() = u; })
-               || decline(ec);
+        return scalar(ec, [u](json::value_stack &stack) { stack.push_uint64(u); },
+                      [u](json::value &slot) { slot.emplace_uint64() = u; });
     }
 
     bool on_double(double approximate, json::string_view s, json::error_code &ec)
@@ -809,32 +776,20 @@ public:
         }
         const double real = m_skipDepth > 0 ? 0 : exactReal(approximate, text);
         m_numberText.clear();
-        if (m_keepDepth > 0) {
-            m_stack.push_double(real);
-            return keptOne(ec);
-        }
-        return m_skipDepth > 0 || keepScalar([real](json::value &slot) { slot.emplace_double() = real; })
-               || decline(ec);
+        return scalar(ec, [real](json::value_stack &stack) { stack.push_double(real); },
+                      [real](json::value &slot) { slot.emplace_double() = real; });
     }
 
     bool on_bool(bool b, json::error_code &ec)
     {
-        if (m_keepDepth > 0) {
-            m_stack.push_bool(b);
-            return keptOne(ec);
-        }
-        return m_skipDepth > 0 || keepScalar([b](json::value &slot) { slot.emplace_bool() = b; })
-               || decline(ec);
+        return scalar(ec, [b](json::value_stack &stack) { stack.push_bool(b); },
+                      [b](json::value &slot) { slot.emplace_bool() = b; });
     }
 
     bool on_null(json::error_code &ec)
     {
-        if (m_keepDepth > 0) {
-            m_stack.push_null();
-            return keptOne(ec);
-        }
-        return m_skipDepth > 0 || keepScalar([](json::value &slot) { slot.emplace_null(); })
-               || decline(ec);
+        return scalar(ec, [](json::value_stack &stack) { stack.push_null(); },
+                      [](json::value &slot) { slot.emplace_null(); });
     }
 
     bool on_comment_part(json::string_view, json::error_code &) { return true; }
@@ -866,9 +821,17 @@ private:
 
     bool decline(json::error_code &ec)
     {
-        m_declined = true;
         ec = json::error::exception; // stops the grammar; the text is read again
         return false;
+    }
+
+    // Part of a key or a text that comes in pieces (around escapes).
+    void addPart(json::string_view s)
+    {
+        if (m_keepDepth > 0)
+            m_stack.push_chars(s);
+        else if (m_skipDepth == 0)
+            m_text.append(s.data(), s.size());
     }
 
     std::string_view whole(json::string_view last)
@@ -877,6 +840,17 @@ private:
             return {last.data(), last.size()};
         m_text.append(last.data(), last.size());
         return m_text;
+    }
+
+    // An object or a list inside one the reader skips or keeps whole.
+    bool enterNested(json::error_code &ec)
+    {
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
+            return true;
+        }
+        ++m_keepDepth;
+        return keptOne(ec);
     }
 
     // One more value kept whole. The event's other members are small in an orders update; one
@@ -936,8 +910,21 @@ private:
         return true;
     }
 
-    // A number, a text, a boolean or null after a key: kept when it is a member read; false
-    // where the reader wants an object or a list.
+    // A number, a text, a boolean or null: pushed into a value kept whole, passed over in a
+    // skipped one, else put in its member's slot; declined where the reader wants an object
+    // or a list.
+    template <typename Push, typename Set>
+    bool scalar(json::error_code &ec, Push push, Set set)
+    {
+        if (m_keepDepth > 0) {
+            push(m_stack);
+            return keptOne(ec);
+        }
+        return m_skipDepth > 0 || keepScalar(set) || decline(ec);
+    }
+
+    // The scalar after a key: kept when it is a member read, passed over when not; false where
+    // the reader wants an object or a list.
     template <typename Set>
     bool keepScalar(Set set)
     {
@@ -1002,7 +989,6 @@ private:
     std::size_t m_eventValues = 0; // values kept whole among the event's other members
     bool m_ordersSeen = false;
     bool m_ordersRead = false;
-    bool m_declined = false;
 
     std::vector<Where> m_where;
     Next m_next = Next::Skip;

@@ -35,11 +35,8 @@ std::string actionText(const DisplayAction &action)
         return "action " + std::string(displayActionTypeName(action.type()));
     json::object out;
     json::array lines;
-    for (const TicketObject &line : update->lines) {
-        json::object written = line.toJson();
-        written["combo_combined_price"] = line.comboCombinedPrice;
-        lines.emplace_back(std::move(written));
-    }
+    for (const TicketObject &line : update->lines)
+        lines.emplace_back(line.toJson());
     out["lines"] = std::move(lines);
     out["discount"] = optionalText(update->discount);
     out["surcharge"] = optionalText(update->surcharge);
