@@ -106,6 +106,10 @@ void DialogStack::push(QVariantMap entry)
 
 void DialogStack::changed()
 {
+    if (m_schedule) {
+        m_schedule();
+        return;
+    }
     if (m_announcePosted)
         return;
     m_announcePosted = true;
@@ -113,6 +117,13 @@ void DialogStack::changed()
         m_announcePosted = false;
         flush();
     }, Qt::QueuedConnection);
+}
+
+void DialogStack::announceThrough(std::function<void()> schedule)
+{
+    m_schedule = std::move(schedule);
+    if (m_dialogs != m_announced)
+        changed();
 }
 
 void DialogStack::flush()

@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -94,6 +95,10 @@ public:
 
     // Tells QML now of a change that would wait for the end of the turn.
     void flush();
+    // From now on a change is not told at the end of the turn but handed to `schedule`, whose
+    // owner calls flush() when it next rebuilds the screen: the dialogs then change at most once
+    // per frame, with the rest of the screen. An empty one gives back the end of the turn.
+    void announceThrough(std::function<void()> schedule);
 
     QVariantList dialogs() const { return m_dialogs; }
     int count() const { return static_cast<int>(m_dialogs.size()); }
@@ -113,4 +118,5 @@ private:
     QVariantList m_announced; // the stack as QML was last told of it
     DialogListModel m_model;
     bool m_announcePosted = false;
+    std::function<void()> m_schedule;
 };

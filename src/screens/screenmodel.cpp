@@ -149,6 +149,12 @@ void ScreenModel::paceByFrames(QQuickWindow *window)
     if (m_pacingWindow)
         disconnect(m_pacingWindow, nullptr, this, nullptr);
     m_pacingWindow = window;
+    m_refreshPacer = window ? std::make_unique<RefreshPacer>(window) : nullptr;
+    // The dialogs change with the rebuilds, so at most once per frame too.
+    if (window)
+        m_dialogs.announceThrough([this] { scheduleRecompute(); });
+    else
+        m_dialogs.announceThrough({});
     if (window) // queued: a threaded render loop presents on its own thread
         connect(window, &QQuickWindow::frameSwapped, this, &ScreenModel::framePresented, Qt::QueuedConnection);
 }
@@ -163,7 +169,10 @@ void ScreenModel::framePresented()
         scheduleRecompute();
 }
 
-ScreenModel::~ScreenModel() = default;
+ScreenModel::~ScreenModel()
+{
+    m_dialogs.announceThrough({}); // the stack outlives the model
+}
 
 TileListModel *ScreenModel::tiles()
 {
@@ -332,6 +341,7 @@ void ScreenModel::recompute()
         emit summaryBarChanged();
     if (paymentDiffers)
         emit paymentChanged();
+    m_dialogs.flush();
     emit rebuildCountChanged();
     if (modeDiffers)
         emit modeChanged();

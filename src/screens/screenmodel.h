@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/framepacing.h"
 #include "screens/qmlvalues.h"
 #include "screens/tilelistmodel.h"
 #include "viewmodel/totalspanel.h"
@@ -11,6 +12,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 class DialogStack;
 class DisplayState;
@@ -122,6 +125,7 @@ public:
     // newest state. A window that draws nothing within kFrameWaitMs (covered, say) does not hold
     // a rebuild up longer; a hidden one paces nothing. Without a window: once per turn of the
     // event loop.
+    // The window's own frames are held to its screen's refresh (RefreshPacer).
     void paceByFrames(QQuickWindow *window);
     static constexpr int kFrameWaitMs = 100;
 
@@ -187,4 +191,5 @@ private:
     QPointer<QQuickWindow> m_pacingWindow;
     bool m_frameOwed = false; // a rebuild waits for the frame of the one before
     QTimer m_frameWait;
+    std::unique_ptr<RefreshPacer> m_refreshPacer;
 };

@@ -1,3 +1,4 @@
+#include "screens/framepacing.h"
 #include "screens/screenmodel.h"
 #include "screens/uiloadreport.h"
 
@@ -13,13 +14,16 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -495,4 +499,53 @@ TEST_F(MainScreenQmlTest, rebuildsArePacedByTheWindowsFrames)
     const QVariantMap totals = ui->model().totals();
     ui->model().recompute();
     EXPECT_EQ(ui->model().totals(), totals);
+}
+
+// Where nothing waits for the monitor (the software renderer here), a stream of changes is
+// drawn at the pace of the screen's refresh, not a frame for every turn that changed something:
+// the cart's rebuilds and the dialogs, which open and close turn after turn, alike. What is
+// shown at the end is the newest state.
+TEST_F(MainScreenQmlTest, aStreamOfChangesIsDrawnAtMostOncePerRefresh)
+{
+    ui->model().paceByFrames(window);
+    const int refreshMs = refreshIntervalMs(window->screen() ? window->screen()->refreshRate() : 0);
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
+    int dialogsAdded = 0;
+    QObject::connect(dialogs.model(), &QAbstractItemModel::rowsInserted, window, [&dialogsAdded] { ++dialogsAdded; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    constexpr int kTurns = 60;
+    for (int turn = 1; turn <= kTurns; ++turn) {
+        const std::string cart = R"({"orders":[{"id":"a","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":)"
+                                 + std::to_string(turn) + R"(,"menu":{"name":"Flat White","sale_price":1,"cost":1},"modifiers":[]}]})";
+        apply(cart.c_str());
+        apply(turn % 2 ? R"({"Weight":1.25,"price":4.5})" : R"({"Weight":0})");
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+        QCoreApplication::processEvents();
+    }
+    settle();
+    const qint64 ms = elapsed.elapsed();
+    // A frame at the start, then at most one per refresh after it.
+    const qint64 most = ms / refreshMs + 2;
+    EXPECT_LE(frames, most) << frames << " frames in " << ms << " ms";
+    EXPECT_LE(dialogsAdded, frames + 1) << dialogsAdded << " dialogs shown for " << frames << " frames";
+
+    const QVariantMap totals = ui->model().totals();
+    ui->model().recompute();
+    EXPECT_EQ(ui->model().totals(), totals);
+    EXPECT_EQ(dialogs.count(), 0) << "the last weight closed the dialog";
+    EXPECT_EQ(dialogs.model()->rowCount(), 0);
+}
+
+TEST(RefreshInterval, followsTheScreenWithinBounds)
+{
+    const struct
+    {
+        double rate;
+        int ms;
+    } cases[] = {{60, 16}, {59.94, 16}, {144, 6}, {0, 16}, {-1, 16}, {std::nan(""), 16}, {10, 33}, {1000, 4}};
+    for (const auto &c : cases)
+        EXPECT_EQ(refreshIntervalMs(c.rate), c.ms) << c.rate;
 }
