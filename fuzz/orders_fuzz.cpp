@@ -1,7 +1,8 @@
 // Ticket lines as the POS sends them: one line read on its own (with its derived amounts, its
 // tile texts and a write-and-read-back that must give the same record), a whole orders
 // update applied to a started display state, and an update read straight from its text, which
-// must be what reading the parsed update gives.
+// must be what reading the parsed update gives, and read with its list in parts what it reads
+// in one piece.
 #include "fuzzdisplay.h"
 
 #include "base/jsonparse.h"
@@ -87,6 +88,24 @@ void readUpdateText(std::string_view text)
         std::abort();
 }
 
+// An update read with its list cut into parts, read at once, must be what it reads in one piece.
+void readUpdateInParts(std::string_view text)
+{
+    const std::optional<OrdersEventText> whole = readOrdersEventText(text, 1);
+    const std::optional<OrdersEventText> inParts = readOrdersEventText(text, 3);
+    if (whole.has_value() != inParts.has_value())
+        std::abort();
+    if (!whole)
+        return;
+    if (whole->lines.size() != inParts->lines.size() || whole->others != inParts->others)
+        std::abort();
+    for (std::size_t i = 0; i < whole->lines.size(); ++i) {
+        if (!(whole->lines[i] == inParts->lines[i])
+            && textform::textForm(whole->lines[i].toJson()) != textform::textForm(inParts->lines[i].toJson()))
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -99,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     readUpdateText(text);
+    readUpdateInParts(text);
 
     // Read as the display reads a frame.
     std::error_code error;

@@ -9,11 +9,26 @@
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value_stack.hpp>
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <initializer_list>
 #include <limits>
+#include <optional>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace json = boost::json;
 
@@ -608,6 +623,10 @@ public:
 
     // Whether the "orders" list was read to its end (a declined text stops the grammar first).
     bool complete() const { return m_ordersRead; }
+    // The text may come in pieces: which one is being read, and the one in which the "orders"
+    // list began.
+    void setPiece(int piece) { m_piece = piece; }
+    int ordersPiece() const { return m_ordersPiece; }
     std::vector<TicketObject> &lines() { return m_lines; }
     json::object &others() { return m_others; }
 
@@ -679,7 +698,10 @@ public:
         switch (m_next) {
         case Next::Skip: m_skipDepth = 1; return true;
         case Next::Keep: startKeeping(); return true;
-        case Next::Orders: m_where.push_back(Where::Orders); return true;
+        case Next::Orders:
+            m_ordersPiece = m_piece;
+            m_where.push_back(Where::Orders);
+            return true;
         case Next::Modifiers:
             m_modifiersRead = true;
             m_modifierCount = 0;
@@ -989,6 +1011,8 @@ private:
     std::size_t m_eventValues = 0; // values kept whole among the event's other members
     bool m_ordersSeen = false;
     bool m_ordersRead = false;
+    int m_piece = 0;
+    int m_ordersPiece = -1;
 
     std::vector<Where> m_where;
     Next m_next = Next::Skip;
@@ -1018,18 +1042,361 @@ private:
 
 } // namespace
 
-std::optional<OrdersEventText> readOrdersEventText(std::string_view text)
+namespace {
+
+using OrdersParser = json::basic_parser<OrdersEventReader>;
+
+// Reads `pieces` one after another as one text; false when the reader declines it.
+bool readPieces(OrdersParser &parser, std::initializer_list<std::string_view> pieces)
 {
-    json::basic_parser<OrdersEventReader> parser(json::parse_options{});
+    int piece = 0;
+    for (const std::string_view text : pieces) {
+        parser.handler().setPiece(piece++);
+        json::error_code ec;
+        const bool last = piece == int(pieces.size());
+        const std::size_t used = parser.write_some(!last, text.data(), text.size(), ec);
+        if (ec || used < text.size())
+            return false;
+    }
+    return parser.handler().complete();
+}
+
+std::optional<OrdersEventText> readWhole(std::string_view text)
+{
+    OrdersParser parser(json::parse_options{});
     // Room for the lines a POS's update of this length holds, so that they are not moved as
     // the list grows.
     parser.handler().lines().reserve(std::min(text.size() / 1024, kMaxTicketLines));
-    json::error_code ec;
-    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
-    if (ec || used < text.size() || !parser.handler().complete())
+    if (!readPieces(parser, {text}))
         return std::nullopt;
     OrdersEventText event;
     event.lines = std::move(parser.handler().lines());
     event.others = std::move(parser.handler().others());
     return event;
+}
+
+// Lines `body` (elements of an orders list, without its brackets) as the list of an update
+// of their own; nothing when they are not read the plain way.
+std::optional<std::vector<TicketObject>> readLinesPart(std::string_view body)
+{
+    OrdersParser parser(json::parse_options{});
+    parser.handler().lines().reserve(std::min(body.size() / 1024, kMaxTicketLines));
+    if (!readPieces(parser, {R"({"orders":[)", body, "]}"}))
+        return std::nullopt;
+    return std::move(parser.handler().lines());
+}
+
+} // namespace
+
+namespace {
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// The list's brackets, going on from the opening bracket at span.open: one byte
+// at a time, with where it is (in a text or not, how deep) carried in `state`.
+struct ScanState
+{
+    bool inText = false;
+    bool escaped = false;
+    int depth = 0;
+};
+
+// Scans [from, to) byte by byte; true when the list closed (span.close is then set).
+bool scanBytes(std::string_view text, std::size_t from, std::size_t to, ScanState &state, OrdersListSpan &span)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        const char c = text[i];
+        if (state.inText) {
+            if (state.escaped)
+                state.escaped = false;
+            else if (c == '\\')
+                state.escaped = true;
+            else if (c == '"')
+                state.inText = false;
+        } else if (c == '"') {
+            state.inText = true;
+        } else if (c == '{' || c == '[') {
+            ++state.depth;
+        } else if (c == '}' || c == ']') {
+            if (--state.depth < 0) {
+                span.close = i;
+                return true;
+            }
+            if (state.depth == 0)
+                span.elementEnds.push_back(i);
+        }
+    }
+    return false;
+}
+
+#if defined(__SSE2__)
+// Of the 64 bytes at a block: bit i set where byte i is a quote, a backslash, an opening or a
+// closing bracket.
+struct BlockMarks
+{
+    std::uint64_t quotes = 0;
+    std::uint64_t backslashes = 0;
+    std::uint64_t opens = 0;
+    std::uint64_t closes = 0;
+};
+
+BlockMarks marksOf(const char *block)
+{
+    // '{' and '[' differ only in the bit 0x20, as do '}' and ']'.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    BlockMarks marks;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * k));
+        const __m128i folded = _mm_or_si128(bytes, caseBit);
+        const auto bits = [k](__m128i equal) {
+            return std::uint64_t(std::uint32_t(_mm_movemask_epi8(equal))) << (16 * k);
+        };
+        marks.quotes |= bits(_mm_cmpeq_epi8(bytes, quote));
+        marks.backslashes |= bits(_mm_cmpeq_epi8(bytes, backslash));
+        marks.opens |= bits(_mm_cmpeq_epi8(folded, open));
+        marks.closes |= bits(_mm_cmpeq_epi8(folded, close));
+    }
+    return marks;
+}
+#endif
+
+bool scanList(std::string_view text, OrdersListSpan &span)
+{
+    ScanState state;
+    std::size_t i = span.open + 1;
+#if defined(__SSE2__)
+    // 64 bytes at a time: the quotes say which bytes are inside texts, and the brackets outside
+    // them are counted; they are looked at one by one only in a block where the depth may come
+    // back to the list's own. A block with a backslash in it goes byte by byte, escapes and all.
+    for (; i + 64 <= text.size(); i += 64) {
+        const char *const block = text.data() + i;
+        const BlockMarks marks = marksOf(block);
+        if (state.escaped || marks.backslashes != 0) {
+            if (scanBytes(text, i, i + 64, state, span))
+                return true;
+            continue;
+        }
+        // Bit i set where byte i is inside a text (its opening quote included): every quote
+        // turns it over.
+        std::uint64_t inside = marks.quotes;
+        for (int shift = 1; shift < 64; shift *= 2)
+            inside ^= inside << shift;
+        if (state.inText)
+            inside = ~inside;
+        state.inText = (inside >> 63) != 0;
+        const std::uint64_t opens = marks.opens & ~inside;
+        const std::uint64_t closes = marks.closes & ~inside;
+        if (state.depth > std::popcount(closes)) {
+            state.depth += std::popcount(opens) - std::popcount(closes);
+            continue;
+        }
+        for (std::uint64_t brackets = opens | closes; brackets != 0; brackets &= brackets - 1) {
+            const int at = std::countr_zero(brackets);
+            if ((opens >> at) & 1u) {
+                ++state.depth;
+            } else if (--state.depth < 0) {
+                span.close = i + std::size_t(at);
+                return true;
+            } else if (state.depth == 0) {
+                span.elementEnds.push_back(i + std::size_t(at));
+            }
+        }
+    }
+#endif
+    return scanBytes(text, i, text.size(), state, span);
+}
+
+} // namespace
+
+std::optional<OrdersListSpan> findOrdersList(std::string_view text)
+{
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *p = begin;
+    const auto skipSpace = [&] {
+        while (p < end && isJsonSpace(*p))
+            ++p;
+    };
+    // Past a text whose opening quote is at p; false when it does not end.
+    const auto skipString = [&] {
+        for (++p; p < end; ++p) {
+            if (*p == '\\')
+                ++p;
+            else if (*p == '"')
+                return ++p, true;
+        }
+        return false;
+    };
+    skipSpace();
+    if (p == end || *p != '{')
+        return std::nullopt;
+    ++p;
+    // The members of the event: a key, then its value, which is skipped up to the comma after
+    // it at this depth, unless the key is "orders".
+    for (;;) {
+        skipSpace();
+        if (p == end || *p != '"')
+            return std::nullopt;
+        const char *const key = p + 1;
+        if (!skipString())
+            return std::nullopt;
+        const bool isOrders = std::string_view(key, std::size_t(p - 1 - key)) == "orders";
+        skipSpace();
+        if (p == end || *p != ':')
+            return std::nullopt;
+        ++p;
+        skipSpace();
+        if (isOrders) {
+            if (p == end || *p != '[')
+                return std::nullopt;
+            break;
+        }
+        int depth = 0;
+        while (p < end) {
+            const char c = *p;
+            if (c == '"') {
+                if (!skipString())
+                    return std::nullopt;
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if (c == '}' || c == ']') {
+                if (--depth < 0)
+                    return std::nullopt; // the event ended without an "orders" list
+            } else if (c == ',' && depth == 0)
+                break;
+            ++p;
+        }
+        if (p == end)
+            return std::nullopt;
+        ++p;
+    }
+    OrdersListSpan span;
+    span.open = std::size_t(p - begin);
+    return scanList(text, span) ? std::optional<OrdersListSpan>(std::move(span)) : std::nullopt;
+}
+
+std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::size_t parts, std::size_t *partsRead)
+{
+    if (partsRead)
+        *partsRead = 1;
+    if (parts <= 1)
+        return readWhole(text);
+    std::optional<OrdersListSpan> span = findOrdersList(text);
+    if (!span || span->elementEnds.size() < 2)
+        return readWhole(text);
+    // The list cut after elements into parts of about the same length: each part ends with an
+    // element, and the next starts after the comma that follows it.
+    parts = std::min(parts, span->elementEnds.size());
+    std::vector<std::string_view> bodies;
+    std::size_t from = span->open + 1;
+    const std::vector<std::size_t> &ends = span->elementEnds;
+    for (std::size_t k = 1; k < parts; ++k) {
+        // The end nearest the part's share of the list, if it is past the last part's and
+        // not the last element's.
+        const std::size_t target = span->open + (span->close - span->open) * k / parts;
+        auto end = std::lower_bound(ends.begin(), ends.end(), target);
+        if (end != ends.begin() && (end == ends.end() || target - *(end - 1) < *end - target))
+            --end;
+        if (*end < from || *end >= ends.back())
+            continue;
+        std::size_t comma = *end + 1;
+        while (comma < span->close && isJsonSpace(text[comma]))
+            ++comma;
+        if (text[comma] != ',')
+            return readWhole(text);
+        bodies.push_back(text.substr(from, *end + 1 - from));
+        from = comma + 1;
+    }
+    bodies.push_back(text.substr(from, span->close - from));
+    if (bodies.size() < 2)
+        return readWhole(text);
+
+    // The parts are taken one at a time, in order, by this thread and by the pool's threads
+    // that start while some are left; this thread then waits only for parts that others have
+    // begun, never for a thread of a busy pool to start. Meanwhile it reads the rest of the
+    // event with an empty list in place of this one.
+    struct Shared
+    {
+        std::vector<std::string_view> bodies;
+        std::vector<std::optional<std::vector<TicketObject>>> read;
+        std::atomic<std::size_t> next{0};
+        std::size_t finished = 0;
+        std::mutex mutex;
+        std::condition_variable allRead;
+
+        // Reads parts until none is left.
+        void takeParts()
+        {
+            for (std::size_t k = next++; k < bodies.size(); k = next++) {
+                std::optional<std::vector<TicketObject>> lines;
+                try {
+                    lines = readLinesPart(bodies[k]);
+                } catch (...) {
+                    // Left unread: the text is read in one piece.
+                }
+                const std::lock_guard lock(mutex);
+                read[k] = std::move(lines);
+                if (++finished == bodies.size())
+                    allRead.notify_all();
+            }
+        }
+    };
+    const auto shared = std::make_shared<Shared>();
+    shared->bodies = std::move(bodies);
+    shared->read.resize(shared->bodies.size());
+    for (std::size_t k = 1; k < shared->bodies.size(); ++k)
+        QThreadPool::globalInstance()->start([shared] { shared->takeParts(); });
+    OrdersParser rest(json::parse_options{});
+    // Read as the same event it is: the list must be the one found, and the only one.
+    const bool restRead = readPieces(rest, {text.substr(0, span->open), "[]", text.substr(span->close + 1)})
+                          && rest.handler().ordersPiece() == 1 && rest.handler().lines().empty();
+    shared->takeParts();
+    std::vector<std::optional<std::vector<TicketObject>>> read;
+    {
+        std::unique_lock lock(shared->mutex);
+        shared->allRead.wait(lock, [&] { return shared->finished == shared->bodies.size(); });
+        read = std::move(shared->read);
+    }
+    std::size_t count = 0;
+    bool everyPartRead = true;
+    for (const auto &lines : read) {
+        everyPartRead = everyPartRead && lines;
+        count += lines ? lines->size() : 0;
+    }
+    // Anything not read the plain way is read whole again, which says what the reader makes of it.
+    if (!restRead || !everyPartRead || count > kMaxTicketLines)
+        return readWhole(text);
+    OrdersEventText event;
+    event.lines = std::move(*read[0]);
+    event.lines.reserve(count);
+    for (std::size_t k = 1; k < read.size(); ++k)
+        event.lines.insert(event.lines.end(), std::make_move_iterator(read[k]->begin()),
+                           std::make_move_iterator(read[k]->end()));
+    event.others = std::move(rest.handler().others());
+    if (partsRead)
+        *partsRead = read.size();
+    return event;
+}
+
+std::size_t ordersReadingParts(std::size_t textBytes)
+{
+    // Below this a part costs more in starting a thread than it saves.
+    constexpr std::size_t kPartBytes = 128 * 1024;
+    constexpr std::size_t kMostParts = 8;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(textBytes / kPartBytes, 1, std::min(cores, kMostParts));
+}
+
+std::optional<OrdersEventText> readOrdersEventText(std::string_view text)
+{
+    return readOrdersEventText(text, ordersReadingParts(text.size()));
 }

@@ -188,3 +188,24 @@ struct OrdersEventText
 // "orders" list, a line or a limit the ordinary reading refuses, text that is not JSON), and
 // the caller reads the text the ordinary way, which says what is wrong.
 std::optional<OrdersEventText> readOrdersEventText(std::string_view text);
+// The same, with the list cut into up to `parts` runs of lines read at once on threads of
+// their own (the text must outlive the call). What it reads is what the reading in one piece
+// reads: each part must be read the plain way, and the rest of the event with an empty list in
+// place of this one, else the text is read in one piece. `partsRead`, when given, tells how
+// many parts gave the result (1 when it was read in one piece).
+std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::size_t parts,
+                                                   std::size_t *partsRead = nullptr);
+// How many parts a text of `textBytes` is read in: one per 128 KiB, up to the cores and 8.
+std::size_t ordersReadingParts(std::size_t textBytes);
+
+// Where the "orders" list of an event's text lies, found without reading the values: the
+// offsets of its brackets and of the closing bracket of each element that is an object or a
+// list. Found only where the text starts as an object whose "orders" key is spelt plainly; a
+// text that is not JSON may give any span (the reading checks what it finds).
+struct OrdersListSpan
+{
+    std::size_t open = 0;
+    std::size_t close = 0;
+    std::vector<std::size_t> elementEnds;
+};
+std::optional<OrdersListSpan> findOrdersList(std::string_view text);

@@ -3,6 +3,8 @@
 // ordinary reading, which then says what is wrong.
 #include "state/displayaction.h"
 
+#include "orders/ticketobject.h"
+
 #include "base/jsonparse.h"
 #include "base/textform.h"
 
@@ -256,4 +258,100 @@ TEST(ClassifyOrdersTextTest, ReadsTheRecordedSales)
         }
     }
     EXPECT_GT(updates, 20);
+}
+
+namespace {
+
+// What the reading straight from the text gives, as text: its lines and the event's other
+// members, or that it left the text.
+std::string eventText(const std::optional<OrdersEventText> &event)
+{
+    if (!event)
+        return "left";
+    json::array lines;
+    for (const TicketObject &line : event->lines)
+        lines.emplace_back(line.toJson());
+    return textform::textForm(json::object{{"lines", std::move(lines)}, {"others", event->others}});
+}
+
+} // namespace
+
+// A big update is read in parts at once: whatever the text, the parts give what reading it in
+// one piece gives, lines, order and other members alike, or leave it as that reading does.
+TEST(ClassifyOrdersTextTest, ReadsAnUpdateInPartsAsInOnePiece)
+{
+    // Texts with brackets, commas and quotes in them, and long ones with escapes, so that the
+    // list's elements are found across blocks of the text with and without backslashes.
+    const std::string brackets = R"("[{]}},{\"id\":\"x\"}],[")";
+    const std::string plainBrackets = R"("}]},{[{, ]]}}{ and more")";
+    const std::string escapes = "\"" + std::string(70, 'a') + R"(\\\"},{\\)" + std::string(70, 'b') + R"(\u005d\"")";
+    const std::string backslashes = "\"" + std::string(129, '\\').substr(1) + "\"";
+    std::vector<std::string> noted;
+    const std::string notes[] = {brackets, plainBrackets, escapes, backslashes};
+    for (int i = 0; i < 16; ++i)
+        noted.push_back(line("n" + std::to_string(i), {{"kitchenNote", notes[i % 4]}}));
+    std::vector<std::string> spaced;
+    for (int i = 0; i < 6; ++i)
+        spaced.push_back("\n  " + line("s" + std::to_string(i)) + " \t");
+    std::vector<std::string> badLater = manyLines(40);
+    badLater[33] = line("bad", {{"store_id", "1.5"}});
+    std::vector<std::string> notALine = manyLines(40);
+    notALine[25] = "7";
+
+    const struct
+    {
+        std::string text;
+        bool inParts; // read in more than one part
+    } cases[] = {
+        {update(manyLines(300)), true},
+        {update(noted), true},
+        {update(spaced, " ,\"discount\" : 2 "), true},
+        {R"({ "orders" : [)" + manyLines(3)[0] + " , " + manyLines(3)[1] + "\n]\n}", true},
+        // The list is the event's own "orders", wherever it is and whatever else holds one.
+        {R"({"discount":"1","staff":{"orders":[{"a":1},{"b":2}]},"orders":[)" + manyLines(5)[0] + "," + manyLines(5)[1] + "]}", true},
+        {update(manyLines(8), R"(,"staff":{"orders":[{"a":1},{"b":2}]})"), true},
+        {R"({"staff":{"orders":[{"a":1},{"b":2}]},"orders":[]})", false},
+        {R"({"\u006frders":[)" + manyLines(2)[0] + "," + manyLines(2)[1] + "]}", false},
+        // Left in parts as in one piece: a bad line late in the list, one that is not an
+        // object, lists for lines, "orders" twice, more lines than a cart may have, and texts
+        // that are not JSON.
+        {update(badLater), false},
+        {update(notALine), false},
+        {R"({"orders":[[1],[2]]})", false},
+        {update(manyLines(4), R"(,"orders":[])"), false},
+        {update(manyLines(5001), ""), false},
+        {update(manyLines(4)) + " x", false},
+        {update(manyLines(4)).substr(0, 300), false},
+        {replaced(update(manyLines(4)), R"("l2")", R"("l2)"), false},
+        {replaced(update(manyLines(4)), "},{", "}{"), false},
+        {replaced(update(manyLines(4)), "},{", "}],{"), false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 300));
+        const std::string whole = eventText(readOrdersEventText(c.text, 1));
+        for (std::size_t parts : {2, 3, 7, 64}) {
+            std::size_t partsRead = 0;
+            EXPECT_EQ(eventText(readOrdersEventText(c.text, parts, &partsRead)), whole) << parts << " parts";
+            EXPECT_EQ(partsRead > 1, c.inParts) << parts << " parts, read in " << partsRead;
+        }
+    }
+}
+
+// The list's elements are found where they end, however the texts around them are written.
+TEST(ClassifyOrdersTextTest, FindsTheListAndWhereItsElementsEnd)
+{
+    const std::string note = "\"" + std::string(100, 'x') + R"(\"}]\\)" + std::string(100, 'y') + "\"";
+    const std::string text = R"({"a":{"orders":[{}]},"orders" : [{"k":)" + note + R"(},[1,{"b":"]"}] , 3,{}]})";
+    const std::optional<OrdersListSpan> span = findOrdersList(text);
+    ASSERT_TRUE(span.has_value());
+    EXPECT_EQ(text[span->open], '[');
+    EXPECT_EQ(text.substr(span->close), "]}");
+    ASSERT_EQ(span->elementEnds.size(), 3u);
+    EXPECT_EQ(text.substr(span->elementEnds[0] - 1, 2), "\"}");
+    EXPECT_EQ(text.substr(span->elementEnds[1] - 1, 3), "}] ");
+    EXPECT_EQ(text.substr(span->elementEnds[2] - 1, 3), "{}]");
+
+    for (const char *none : {"", "[]", R"({"discount":1})", R"({"orders":null})", R"({"orders":[1,2)", R"({"orders)"})
+        EXPECT_FALSE(findOrdersList(none).has_value()) << none;
 }
