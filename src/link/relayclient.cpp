@@ -231,10 +231,11 @@ std::chrono::milliseconds RelayClient::jittered(std::chrono::milliseconds wait)
 void RelayClient::onText(const QString &text)
 {
     // The relay's own errors say whether and when to come back; they are read here, before the
-    // channel sees the frame. An error is a code and a line of text: a frame of more than 64 K
-    // characters is a channel event (a big cart), and scanning it would cost a 2,000-line cart
-    // about a millisecond. (A UTF-16 needle: a Latin-1 one scans twice as slowly.)
-    constexpr qsizetype kLongestError = 64 * 1024;
+    // channel sees the frame. An error is a code and a line of text: a frame of more than 4 K
+    // characters is a channel event (a cart), and scanning it would cost a 2,000-line cart
+    // about a millisecond, and a flood of 40-line carts a fiftieth of the UI thread. (A UTF-16
+    // needle: a Latin-1 one scans twice as slowly.)
+    constexpr qsizetype kLongestError = 4 * 1024;
     if (text.size() <= kLongestError && text.contains(QStringView(u"pusher:error"))) {
         namespace json = boost::json;
         const QByteArray utf8 = text.toUtf8();
