@@ -92,7 +92,8 @@ void readUpdateText(std::string_view text)
 void readUpdateInParts(std::string_view text)
 {
     const std::optional<OrdersEventText> whole = readOrdersEventText(text, 1);
-    const std::optional<OrdersEventText> inParts = readOrdersEventText(text, 3);
+    // On this thread: handing small parts to the pool would cost most of the run's time.
+    const std::optional<OrdersEventText> inParts = readOrdersEventText(text, 3, nullptr, false);
     if (whole.has_value() != inParts.has_value())
         std::abort();
     if (!whole)

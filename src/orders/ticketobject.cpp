@@ -1284,7 +1284,8 @@ std::optional<OrdersListSpan> findOrdersList(std::string_view text)
     return scanList(text, span) ? std::optional<OrdersListSpan>(std::move(span)) : std::nullopt;
 }
 
-std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::size_t parts, std::size_t *partsRead)
+std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::size_t parts, std::size_t *partsRead,
+                                                   bool onPool)
 {
     if (partsRead)
         *partsRead = 1;
@@ -1353,7 +1354,7 @@ std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::s
     const auto shared = std::make_shared<Shared>();
     shared->bodies = std::move(bodies);
     shared->read.resize(shared->bodies.size());
-    for (std::size_t k = 1; k < shared->bodies.size(); ++k)
+    for (std::size_t k = 1; onPool && k < shared->bodies.size(); ++k)
         QThreadPool::globalInstance()->start([shared] { shared->takeParts(); });
     OrdersParser rest(json::parse_options{});
     // Read as the same event it is: the list must be the one found, and the only one.

@@ -192,9 +192,11 @@ std::optional<OrdersEventText> readOrdersEventText(std::string_view text);
 // their own (the text must outlive the call). What it reads is what the reading in one piece
 // reads: each part must be read the plain way, and the rest of the event with an empty list in
 // place of this one, else the text is read in one piece. `partsRead`, when given, tells how
-// many parts gave the result (1 when it was read in one piece).
+// many parts gave the result (1 when it was read in one piece). With `onPool` false the parts
+// are read one after another on the calling thread (the fuzz target, which runs thousands of
+// small updates a second).
 std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::size_t parts,
-                                                   std::size_t *partsRead = nullptr);
+                                                   std::size_t *partsRead = nullptr, bool onPool = true);
 // How many parts a text of `textBytes` is read in: one per 128 KiB, up to the cores and 8.
 std::size_t ordersReadingParts(std::size_t textBytes);
 

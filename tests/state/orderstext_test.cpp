@@ -334,6 +334,7 @@ TEST(ClassifyOrdersTextTest, ReadsAnUpdateInPartsAsInOnePiece)
             std::size_t partsRead = 0;
             EXPECT_EQ(eventText(readOrdersEventText(c.text, parts, &partsRead)), whole) << parts << " parts";
             EXPECT_EQ(partsRead > 1, c.inParts) << parts << " parts, read in " << partsRead;
+            EXPECT_EQ(eventText(readOrdersEventText(c.text, parts, nullptr, false)), whole) << parts << " parts here";
         }
     }
 }
