@@ -17,6 +17,7 @@
 #include "screens/framepacing.h"
 #include "state/displaystate.h"
 #include "app/displaywiring.h"
+#include "link/displaychannel.h"
 #include "link/pairing.h"
 #include "screens/fonts.h"
 #include "screens/screenmodel.h"
@@ -110,6 +111,10 @@ public:
             return error;
         link = std::make_unique<LinkService>(displayPorts(screen->state()), relayThread.relay->appUrl(), screen->scheduler());
         screen->lifecycle().link = link.get();
+        screen->model().drawLessWhileBehind([link = link.get()] { // as in the display
+            const DisplayChannel *channel = link->channel();
+            return channel && channel->waitingFrames() > 0;
+        });
         if (!screen->show(kWindow, &error))
             return error;
         screen->start();

@@ -47,8 +47,9 @@ bool RefreshPacer::eventFilter(QObject *watched, QEvent *event)
     if (m_nextRefresh.isActive())
         return true; // already asked for at the next refresh
     const QScreen *screen = m_window->screen();
+    const int refreshes = m_behind && m_behind() ? 2 : 1;
     const qint64 early = m_sinceFrame.isValid()
-                             ? refreshIntervalMs(screen ? screen->refreshRate() : 0) - m_sinceFrame.elapsed()
+                             ? refreshes * refreshIntervalMs(screen ? screen->refreshRate() : 0) - m_sinceFrame.elapsed()
                              : 0;
     if (early > 0) {
         // The render loop still counts the frame as asked for; the request comes back then.

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 class QQuickWindow;
 
 // Asks Qt to draw a changed window as soon as the event loop has handled what changed it,
@@ -32,6 +34,11 @@ public:
     explicit RefreshPacer(QQuickWindow *window);
     ~RefreshPacer() override;
 
+    // While `behind` says so (events wait to be applied), frames are held to every second
+    // refresh: each frame drawn then is time taken from catching up, and one that falls too far
+    // behind is dropped by the relay and misses what is sent meanwhile.
+    void setBehind(std::function<bool()> behind) { m_behind = std::move(behind); }
+
     // Frames held back for a later refresh (for tests and reports).
     int heldFrames() const { return m_held; }
 
@@ -42,5 +49,6 @@ private:
     QPointer<QQuickWindow> m_window;
     QElapsedTimer m_sinceFrame; // since the last frame started
     QTimer m_nextRefresh;
+    std::function<bool()> m_behind;
     int m_held = 0;
 };

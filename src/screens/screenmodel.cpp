@@ -150,6 +150,8 @@ void ScreenModel::paceByFrames(QQuickWindow *window)
         disconnect(m_pacingWindow, nullptr, this, nullptr);
     m_pacingWindow = window;
     m_refreshPacer = window ? std::make_unique<RefreshPacer>(window) : nullptr;
+    if (m_refreshPacer)
+        m_refreshPacer->setBehind(m_behind);
     // The dialogs change with the rebuilds, so at most once per frame too.
     if (window)
         m_dialogs.announceThrough([this] { scheduleRecompute(); });
@@ -157,6 +159,13 @@ void ScreenModel::paceByFrames(QQuickWindow *window)
         m_dialogs.announceThrough({});
     if (window) // queued: a threaded render loop presents on its own thread
         connect(window, &QQuickWindow::frameSwapped, this, &ScreenModel::framePresented, Qt::QueuedConnection);
+}
+
+void ScreenModel::drawLessWhileBehind(std::function<bool()> behind)
+{
+    m_behind = std::move(behind);
+    if (m_refreshPacer)
+        m_refreshPacer->setBehind(m_behind);
 }
 
 void ScreenModel::framePresented()

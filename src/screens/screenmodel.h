@@ -13,6 +13,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 class DialogStack;
@@ -127,6 +128,8 @@ public:
     // event loop.
     // The window's own frames are held to its screen's refresh (RefreshPacer).
     void paceByFrames(QQuickWindow *window);
+    // Frames are held to every second refresh while `behind` says events wait to be applied.
+    void drawLessWhileBehind(std::function<bool()> behind);
     static constexpr int kFrameWaitMs = 100;
 
 signals:
@@ -192,4 +195,5 @@ private:
     bool m_frameOwed = false; // a rebuild waits for the frame of the one before
     QTimer m_frameWait;
     std::unique_ptr<RefreshPacer> m_refreshPacer;
+    std::function<bool()> m_behind;
 };

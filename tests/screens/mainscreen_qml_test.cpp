@@ -503,40 +503,48 @@ TEST_F(MainScreenQmlTest, rebuildsArePacedByTheWindowsFrames)
 
 // Where nothing waits for the monitor (the software renderer here), a stream of changes is
 // drawn at the pace of the screen's refresh, not a frame for every turn that changed something:
-// the cart's rebuilds and the dialogs, which open and close turn after turn, alike. What is
-// shown at the end is the newest state.
+// the cart's rebuilds and the dialogs, which open and close turn after turn, alike; while the
+// display is behind with its events, at every second refresh. What is shown at the end is the
+// newest state.
 TEST_F(MainScreenQmlTest, aStreamOfChangesIsDrawnAtMostOncePerRefresh)
 {
     ui->model().paceByFrames(window);
     const int refreshMs = refreshIntervalMs(window->screen() ? window->screen()->refreshRate() : 0);
-    int frames = 0;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
-    int dialogsAdded = 0;
-    QObject::connect(dialogs.model(), &QAbstractItemModel::rowsInserted, window, [&dialogsAdded] { ++dialogsAdded; });
-    QElapsedTimer elapsed;
-    elapsed.start();
-    constexpr int kTurns = 60;
-    for (int turn = 1; turn <= kTurns; ++turn) {
-        const std::string cart = R"({"orders":[{"id":"a","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":)"
-                                 + std::to_string(turn) + R"(,"menu":{"name":"Flat White","sale_price":1,"cost":1},"modifiers":[]}]})";
-        apply(cart.c_str());
-        apply(turn % 2 ? R"({"Weight":1.25,"price":4.5})" : R"({"Weight":0})");
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-        QCoreApplication::processEvents();
-    }
-    settle();
-    const qint64 ms = elapsed.elapsed();
-    // A frame at the start, then at most one per refresh after it.
-    const qint64 most = ms / refreshMs + 2;
-    EXPECT_LE(frames, most) << frames << " frames in " << ms << " ms";
-    EXPECT_LE(dialogsAdded, frames + 1) << dialogsAdded << " dialogs shown for " << frames << " frames";
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "behind" : "keeping up");
+        ui->model().drawLessWhileBehind([behind] { return behind; });
+        int frames = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
+        int dialogsAdded = 0;
+        const QMetaObject::Connection adding = QObject::connect(
+            dialogs.model(), &QAbstractItemModel::rowsInserted, window, [&dialogsAdded] { ++dialogsAdded; });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int turn = 1; turn <= 60; ++turn) {
+            const std::string cart = R"({"orders":[{"id":"a","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":)"
+                                     + std::to_string(turn) + R"(,"menu":{"name":"Flat White","sale_price":1,"cost":1},"modifiers":[]}]})";
+            apply(cart.c_str());
+            apply(turn % 2 ? R"({"Weight":1.25,"price":4.5})" : R"({"Weight":0})");
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+            QCoreApplication::processEvents();
+        }
+        settle();
+        const qint64 ms = elapsed.elapsed();
+        QObject::disconnect(counting);
+        QObject::disconnect(adding);
+        // A frame at the start, then at most one per refresh (or two) after it.
+        const qint64 most = ms / (refreshMs * (behind ? 2 : 1)) + 2;
+        EXPECT_LE(frames, most) << frames << " frames in " << ms << " ms";
+        EXPECT_LE(dialogsAdded, frames + 1) << dialogsAdded << " dialogs shown for " << frames << " frames";
 
-    const QVariantMap totals = ui->model().totals();
-    ui->model().recompute();
-    EXPECT_EQ(ui->model().totals(), totals);
-    EXPECT_EQ(dialogs.count(), 0) << "the last weight closed the dialog";
-    EXPECT_EQ(dialogs.model()->rowCount(), 0);
+        const QVariantMap totals = ui->model().totals();
+        ui->model().recompute();
+        EXPECT_EQ(ui->model().totals(), totals);
+        EXPECT_EQ(dialogs.count(), 0) << "the last weight closed the dialog";
+        EXPECT_EQ(dialogs.model()->rowCount(), 0);
+    }
 }
 
 TEST(RefreshInterval, followsTheScreenWithinBounds)
