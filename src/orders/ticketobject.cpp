@@ -1046,6 +1046,24 @@ namespace {
 
 using OrdersParser = json::basic_parser<OrdersEventReader>;
 
+// At most this many parts, read by the caller and the threads below.
+constexpr std::size_t kMostParts = 8;
+
+// The threads that read parts beside the caller: always the same few, so that the memory the
+// allocator keeps for each thread's lines stays with a few threads and is reused, where the
+// shared pool's threads would each take an arena of their own (a 2,000-line cart left about
+// 0.7 MB more behind on every round). Never freed: they may still run as the program ends.
+QThreadPool &partReaders()
+{
+    static QThreadPool *const pool = [] {
+        auto *readers = new QThreadPool;
+        readers->setMaxThreadCount(int(kMostParts) - 1);
+        readers->setExpiryTimeout(-1);
+        return readers;
+    }();
+    return *pool;
+}
+
 // Reads `pieces` one after another as one text; false when the reader declines it.
 bool readPieces(OrdersParser &parser, std::initializer_list<std::string_view> pieces)
 {
@@ -1281,7 +1299,11 @@ std::optional<OrdersListSpan> findOrdersList(std::string_view text)
     }
     OrdersListSpan span;
     span.open = std::size_t(p - begin);
-    return scanList(text, span) ? std::optional<OrdersListSpan>(std::move(span)) : std::nullopt;
+    // A list that ends with a brace is no list: the event read with an empty one in its place
+    // would be another text.
+    if (!scanList(text, span) || text[span.close] != ']')
+        return std::nullopt;
+    return span;
 }
 
 std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::size_t parts, std::size_t *partsRead,
@@ -1321,9 +1343,9 @@ std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::s
     if (bodies.size() < 2)
         return readWhole(text);
 
-    // The parts are taken one at a time, in order, by this thread and by the pool's threads
+    // The parts are taken one at a time, in order, by this thread and by the part readers
     // that start while some are left; this thread then waits only for parts that others have
-    // begun, never for a thread of a busy pool to start. Meanwhile it reads the rest of the
+    // begun, never for a busy reader to start. Meanwhile it reads the rest of the
     // event with an empty list in place of this one.
     struct Shared
     {
@@ -1355,7 +1377,7 @@ std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::s
     shared->bodies = std::move(bodies);
     shared->read.resize(shared->bodies.size());
     for (std::size_t k = 1; onPool && k < shared->bodies.size(); ++k)
-        QThreadPool::globalInstance()->start([shared] { shared->takeParts(); });
+        partReaders().start([shared] { shared->takeParts(); });
     OrdersParser rest(json::parse_options{});
     // Read as the same event it is: the list must be the one found, and the only one.
     const bool restRead = readPieces(rest, {text.substr(0, span->open), "[]", text.substr(span->close + 1)})
@@ -1390,9 +1412,8 @@ std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::s
 
 std::size_t ordersReadingParts(std::size_t textBytes)
 {
-    // Below this a part costs more in starting a thread than it saves.
+    // Below this a part costs more in handing it to a thread than it saves.
     constexpr std::size_t kPartBytes = 128 * 1024;
-    constexpr std::size_t kMostParts = 8;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(textBytes / kPartBytes, 1, std::min(cores, kMostParts));
 }

@@ -325,6 +325,7 @@ TEST(ClassifyOrdersTextTest, ReadsAnUpdateInPartsAsInOnePiece)
         {replaced(update(manyLines(4)), R"("l2")", R"("l2)"), false},
         {replaced(update(manyLines(4)), "},{", "}{"), false},
         {replaced(update(manyLines(4)), "},{", "}],{"), false},
+        {R"({"orders":[)" + manyLines(2)[0] + "," + manyLines(2)[1] + "}}", false},
         {"", false},
     };
     for (const auto &c : cases) {
@@ -353,6 +354,7 @@ TEST(ClassifyOrdersTextTest, FindsTheListAndWhereItsElementsEnd)
     EXPECT_EQ(text.substr(span->elementEnds[1] - 1, 3), "}] ");
     EXPECT_EQ(text.substr(span->elementEnds[2] - 1, 3), "{}]");
 
-    for (const char *none : {"", "[]", R"({"discount":1})", R"({"orders":null})", R"({"orders":[1,2)", R"({"orders)"})
+    for (const char *none : {"", "[]", R"({"discount":1})", R"({"orders":null})", R"({"orders":[1,2)", R"({"orders)",
+                             R"({"orders":[{},{}}})"})
         EXPECT_FALSE(findOrdersList(none).has_value()) << none;
 }
