@@ -17,7 +17,6 @@
 #include "screens/framepacing.h"
 #include "state/displaystate.h"
 #include "app/displaywiring.h"
-#include "link/displaychannel.h"
 #include "link/pairing.h"
 #include "screens/fonts.h"
 #include "screens/screenmodel.h"
@@ -111,10 +110,7 @@ public:
             return error;
         link = std::make_unique<LinkService>(displayPorts(screen->state()), relayThread.relay->appUrl(), screen->scheduler());
         screen->lifecycle().link = link.get();
-        screen->model().drawLessWhileBehind([link = link.get()] { // as in the display
-            const DisplayChannel *channel = link->channel();
-            return channel && channel->waitingFrames() > 0;
-        });
+        screen->model().drawLessWhileBehind([link = link.get()] { return eventsWaiting(*link); }); // as in the display
         if (!screen->show(kWindow, &error))
             return error;
         screen->start();

@@ -39,6 +39,12 @@ PairingPorts displayPorts(DisplayState &state)
     return ports;
 }
 
+bool eventsWaiting(const LinkService &link)
+{
+    const DisplayChannel *channel = link.channel();
+    return channel && channel->waitingFrames() > 0;
+}
+
 void giveBackIdleMemory(LinkService &link)
 {
     if (DisplayChannel *channel = link.channel())

@@ -12,3 +12,6 @@ PairingPorts displayPorts(DisplayState &state);
 // Gives back what a quiet display need not hold: the memory the channel keeps for the next big
 // frame and the heap's free pages (the task of the display's QuietHeapTrim).
 void giveBackIdleMemory(LinkService &link);
+
+// Whether the channel holds frames it has not applied yet: the display is behind its events.
+bool eventsWaiting(const LinkService &link);

@@ -1,7 +1,6 @@
 // Composition root of the display: settings, flavour, window and the QML main screen.
 #include "app/appservices.h"
 #include "app/displaywiring.h"
-#include "link/displaychannel.h"
 #include "base/config.h"
 #include "base/heaptuning.h"
 #include "base/settingsstore.h"
@@ -142,10 +141,7 @@ int main(int argc, char *argv[])
     // However many events arrive, the screen is rebuilt at most once per frame it draws.
     screens.model().paceByFrames(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
     // Behind a flood of events, frames give way to catching up.
-    screens.model().drawLessWhileBehind([&link] {
-        const DisplayChannel *channel = link.channel();
-        return channel && channel->waitingFrames() > 0;
-    });
+    screens.model().drawLessWhileBehind([&link] { return eventsWaiting(link); });
 
     // Frames, rebuilds and the UI thread's longest busy stretch, for the flood and soak scripts.
     std::unique_ptr<UiLoadReport> uiReport;

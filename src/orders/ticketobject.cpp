@@ -17,11 +17,11 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
-#include <memory>
 #include <initializer_list>
 #include <limits>
-#include <optional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -1103,10 +1103,6 @@ std::optional<std::vector<TicketObject>> readLinesPart(std::string_view body)
         return std::nullopt;
     return std::move(parser.handler().lines());
 }
-
-} // namespace
-
-namespace {
 
 bool isJsonSpace(char c)
 {

@@ -53,7 +53,6 @@ bool RefreshPacer::eventFilter(QObject *watched, QEvent *event)
                              : 0;
     if (early > 0) {
         // The render loop still counts the frame as asked for; the request comes back then.
-        ++m_held;
         m_nextRefresh.start(int(early));
         return true;
     }

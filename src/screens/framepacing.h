@@ -39,9 +39,6 @@ public:
     // behind is dropped by the relay and misses what is sent meanwhile.
     void setBehind(std::function<bool()> behind) { m_behind = std::move(behind); }
 
-    // Frames held back for a later refresh (for tests and reports).
-    int heldFrames() const { return m_held; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -50,5 +47,4 @@ private:
     QElapsedTimer m_sinceFrame; // since the last frame started
     QTimer m_nextRefresh;
     std::function<bool()> m_behind;
-    int m_held = 0;
 };
