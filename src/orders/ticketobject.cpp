@@ -1410,7 +1410,10 @@ std::size_t ordersReadingParts(std::size_t textBytes)
 {
     // Below this a part costs more in handing it to a thread than it saves.
     constexpr std::size_t kPartBytes = 128 * 1024;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    if (textBytes < 2 * kPartBytes)
+        return 1;
+    // Asked once: the C library reads a file under /sys for it every time.
+    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(textBytes / kPartBytes, 1, std::min(cores, kMostParts));
 }
 

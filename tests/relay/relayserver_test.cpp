@@ -660,6 +660,28 @@ TEST_F(RelayServerTest, DropsASubscriberThatStopsReadingAndKeepsServingTheOthers
         5000));
 }
 
+TEST_F(RelayServerTest, HandsEventsPublishedTogetherToTheSystemAtOnce)
+{
+    // Forty events of 1 KiB published in one go, before the subscriber (on this thread) can read
+    // any: the system's socket buffers take them all, so nothing waits in the relay and the
+    // subscriber is kept. Left for the event loop to write one at a time, they pile up in the
+    // relay past its 16 KiB bound.
+    RelayOptions options = testOptions();
+    options.maxQueuedBytesPerClient = 16 * 1024;
+    start(options);
+    auto client = subscriber(QStringLiteral("123"));
+    QSignalSpy disconnected(relay.get(), &RelayServer::clientDisconnected);
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray event = R"({"n":)" + QByteArray::number(i) + R"(,"pad":")" + QByteArray(1024, 'x') + "\"}";
+        ASSERT_EQ(relay->publish(QStringLiteral("123"), event), 1) << i;
+    }
+    ASSERT_TRUE(client->waitForEvents(40));
+    EXPECT_EQ(disconnected.count(), 0);
+    EXPECT_FALSE(client->closed);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(client->events[i].startsWith(QStringLiteral(R"({"n":%1,)").arg(i))) << i;
+}
+
 TEST_F(RelayServerTest, CapsPublishConnectionsOpenAtOnce)
 {
     RelayOptions options = testOptions();

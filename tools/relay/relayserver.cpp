@@ -259,6 +259,10 @@ bool RelayServer::enqueue(Client &client, const QByteArray &bytes, bool binary)
         return false;
     }
     const qint64 sent = binary ? socket->sendBinaryMessage(bytes) : socket->sendTextMessage(QString::fromUtf8(bytes));
+    // Written now, as far as the peer takes it: left to the event loop, the socket writes one
+    // queued frame each time it may write, so a busy relay queues frames that a peer reading
+    // as fast as they come would take, and drops it as if it had fallen behind.
+    socket->flush();
     return sent >= 0;
 }
 
