@@ -163,7 +163,17 @@ void TileListModel::setRows(int count, RowBuilder build)
         if (roles.isEmpty())
             continue;
         roles.append(TileRole);
+        // A view that shows the row reads what changed as it is told; a row nobody read then is
+        // no longer shown (the list made and dropped its tile while it scrolled by), so it is let
+        // go rather than built again on every rebuild. Were it shown after all, its next change
+        // is reported in whole and it is read afresh.
+        const quint64 readsBefore = m_reads;
         emit dataChanged(index(row), index(row), roles);
+        Slot &slot = m_slots[std::size_t(row)];
+        if (slot.row && slot.readAt <= readsBefore) {
+            slot.row.reset();
+            --m_heldCount;
+        }
     }
     reportUnheld(kept);
 

@@ -555,7 +555,7 @@ TEST(TileListModelTest, changedRowsNameOnlyTheirChangedFields)
 // A long cart costs what the view reads: rows are built as they are read, the rows nobody read
 // are reported changed in one range without being built, and past the bound the rows read
 // longest ago are let go, to be reported whole (a view still showing one reads it afresh).
-TEST(TileListModelTest, aLongCartCostsWhatTheViewReads)
+TEST(TileListModelTest, aLongCartCostsWhatTheViewShows)
 {
     const int amount = TileListModel::fieldRole(TileListModel::Field::Amount);
     int built = 0;
@@ -574,10 +574,25 @@ TEST(TileListModelTest, aLongCartCostsWhatTheViewReads)
     };
 
     TileListModel model;
+    // The view: the rows it shows, read again for what it is told changed, as a list does.
+    std::set<int> shown;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
+                     [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                         for (int row = from.row(); row <= to.row(); ++row)
+                             if (shown.count(row))
+                                 model.data(model.index(row), roles.isEmpty() || roles.contains(amount) ? amount : roles.first());
+                     });
+    const auto show = [&](int first, int last) {
+        shown.clear();
+        for (int row = first; row <= last; ++row) {
+            shown.insert(row);
+            model.data(model.index(row), amount);
+        }
+    };
+
     model.setRows(5000, priced(QStringLiteral("$1.00")));
     EXPECT_EQ(built, 0);
-    for (int row = 4990; row < 5000; ++row) // the end of the list on show
-        EXPECT_EQ(model.data(model.index(row), amount).toString(), QStringLiteral("$1.00"));
+    show(4990, 4999); // the end of the list on show
     EXPECT_EQ(built, 10);
     EXPECT_EQ(model.heldRowCount(), 10);
 
@@ -594,9 +609,24 @@ TEST(TileListModelTest, aLongCartCostsWhatTheViewReads)
     }
     EXPECT_EQ(model.data(model.index(0), amount).toString(), QStringLiteral("$2.00"));
 
-    // Row 0 and the end rows were read first: reading the bound's worth after them lets them go.
-    for (int row = 1; row <= TileListModel::kHeldRows; ++row)
-        model.data(model.index(row), amount);
+    // Row 0 was read once, as the list passed it, and is not shown: nobody reads it when told it
+    // changed, so it is let go and costs nothing after.
+    EXPECT_EQ(model.heldRowCount(), 11);
+    built = 0;
+    model.setRows(5000, priced(QStringLiteral("$2.50")));
+    EXPECT_EQ(built, 11);
+    EXPECT_EQ(model.heldRowCount(), 10);
+    built = 0;
+    changed.clear();
+    model.setRows(5000, priced(QStringLiteral("$2.60")));
+    EXPECT_EQ(built, 10);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(rowsOf(changed.at(0)), std::pair(0, 4989));
+    // A row let go that shows after all is read afresh from its whole report.
+    EXPECT_EQ(model.data(model.index(4995), amount).toString(), QStringLiteral("$2.60"));
+
+    // A view showing more than the bound: the rows read longest ago go, and are reported whole.
+    show(1, TileListModel::kHeldRows);
     EXPECT_GT(model.heldRowCount(), TileListModel::kHeldRows);
     changed.clear();
     built = 0;
@@ -604,8 +634,10 @@ TEST(TileListModelTest, aLongCartCostsWhatTheViewReads)
     EXPECT_EQ(model.heldRowCount(), TileListModel::kHeldRows);
     EXPECT_EQ(built, TileListModel::kHeldRows);
     ASSERT_FALSE(changed.isEmpty());
-    EXPECT_EQ(rowsOf(changed.at(0)), std::pair(0, 0)) << "the row let go is reported whole";
+    EXPECT_EQ(rowsOf(changed.at(0)), std::pair(0, 0)) << "row 0, let go, is reported whole";
     EXPECT_TRUE(rolesOf(changed.at(0)).empty());
+    EXPECT_EQ(rowsOf(changed.back()), std::pair(TileListModel::kHeldRows + 1, 4999));
+    EXPECT_TRUE(rolesOf(changed.back()).empty());
     EXPECT_EQ(model.tile(0)[TileListModel::Field::Amount].toString(), QStringLiteral("$3.00"));
 }
 
