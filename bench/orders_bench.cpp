@@ -11,6 +11,8 @@
 #include <boost/json.hpp>
 
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,5 +112,34 @@ void BM_pricingOnly(benchmark::State &state)
 BENCHMARK(BM_pricingOnly)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// A big update's lines read from its text in a number of parts at once (one: on this thread
+// alone), and the parts the display itself would choose for that text (parts 0): what picks the
+// size of a part.
+void BM_readInParts(benchmark::State &state)
+{
+    static std::map<int, std::string> texts;
+    const int lines = int(state.range(0));
+    std::string &text = texts[lines];
+    if (text.empty())
+        text = cartgen::ordersUpdateText(lines);
+    const std::size_t parts = state.range(1) > 0 ? std::size_t(state.range(1)) : ordersReadingParts(text.size());
+    std::size_t partsRead = 0;
+    for (auto _ : state) {
+        std::optional<OrdersEventText> event = readOrdersEventText(text, parts, &partsRead);
+        if (!event || event->lines.size() != std::size_t(lines)) {
+            state.SkipWithError("the update was not read");
+            return;
+        }
+        benchmark::DoNotOptimize(event);
+    }
+    state.counters["bytes"] = double(text.size());
+    state.counters["parts"] = double(partsRead == 0 ? 1 : partsRead);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_readInParts)
+    ->ArgsProduct({{100, 250, 500, 2000}, {1, 2, 4, 8, 0}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1409,7 +1409,7 @@ std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::s
 std::size_t ordersReadingParts(std::size_t textBytes)
 {
     // Below this a part costs more in handing it to a thread than it saves.
-    constexpr std::size_t kPartBytes = 128 * 1024;
+    constexpr std::size_t kPartBytes = 64 * 1024;
     if (textBytes < 2 * kPartBytes)
         return 1;
     // Asked once: the C library reads a file under /sys for it every time.

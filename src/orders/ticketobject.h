@@ -197,7 +197,7 @@ std::optional<OrdersEventText> readOrdersEventText(std::string_view text);
 // small updates a second).
 std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::size_t parts,
                                                    std::size_t *partsRead = nullptr, bool onPool = true);
-// How many parts a text of `textBytes` is read in: one per 128 KiB, up to the cores and 8.
+// How many parts a text of `textBytes` is read in: one per 64 KiB, up to the cores and 8.
 std::size_t ordersReadingParts(std::size_t textBytes);
 
 // Where the "orders" list of an event's text lies, found without reading the values: the
