@@ -111,6 +111,7 @@ public:
         link = std::make_unique<LinkService>(displayPorts(screen->state()), relayThread.relay->appUrl(), screen->scheduler());
         screen->lifecycle().link = link.get();
         screen->model().drawLessWhileBehind([link = link.get()] { return eventsWaiting(*link); }); // as in the display
+        releaseOldLinesInBackground(screen->state());
         if (!screen->show(kWindow, &error))
             return error;
         screen->start();

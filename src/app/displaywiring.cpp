@@ -1,5 +1,6 @@
 #include "app/displaywiring.h"
 
+#include "base/backgroundrelease.h"
 #include "base/heaptuning.h"
 #include "base/settingsstore.h"
 #include "link/displaychannel.h"
@@ -50,4 +51,11 @@ void giveBackIdleMemory(LinkService &link)
     if (DisplayChannel *channel = link.channel())
         channel->giveBackKeptMemory();
     giveFreeHeapBack();
+}
+
+void releaseOldLinesInBackground(DisplayState &state)
+{
+    // One for the program, and never freed: it may still hold lines as the program ends.
+    static BackgroundRelease *const release = new BackgroundRelease;
+    state.releaseOldLinesTo([](std::vector<TicketObject> &&lines) { release->release(std::move(lines)); });
 }

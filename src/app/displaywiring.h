@@ -15,3 +15,7 @@ void giveBackIdleMemory(LinkService &link);
 
 // Whether the channel holds frames it has not applied yet: the display is behind its events.
 bool eventsWaiting(const LinkService &link);
+
+// The lines a change takes out of the cart are freed on a thread of their own, not on the UI
+// thread between an update and its frame.
+void releaseOldLinesInBackground(DisplayState &state);

@@ -142,6 +142,7 @@ int main(int argc, char *argv[])
     screens.model().paceByFrames(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
     // Behind a flood of events, frames give way to catching up.
     screens.model().drawLessWhileBehind([&link] { return eventsWaiting(link); });
+    releaseOldLinesInBackground(state);
 
     // Frames, rebuilds and the UI thread's longest busy stretch, for the flood and soak scripts.
     std::unique_ptr<UiLoadReport> uiReport;

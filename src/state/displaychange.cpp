@@ -1,5 +1,7 @@
 #include "state/displaychange.h"
 
+#include <utility>
+
 DisplayChange::DisplayChange(DisplayValues &values, TotalsCalculator &totals, bool weightListener)
     : fields(values.fields)
     , m_values(values)
@@ -10,7 +12,8 @@ DisplayChange::DisplayChange(DisplayValues &values, TotalsCalculator &totals, bo
 
 void DisplayChange::clearCart()
 {
-    m_values.cartLines.clear();
+    if (!m_values.cartLines.empty())
+        m_oldLines.push_back(std::exchange(m_values.cartLines, {}));
     markTotalsDirty();
 }
 

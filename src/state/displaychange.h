@@ -86,10 +86,14 @@ public:
     void ask(DisplayEffect effect) { m_effects.push_back(std::move(effect)); }
 
     DisplayEffects takeEffects() { return std::move(m_effects); }
+    // The lines the change took out of the cart, for the state to free once the change is
+    // stored and signalled.
+    std::vector<std::vector<TicketObject>> takeOldLines() { return std::move(m_oldLines); }
 
 private:
     DisplayValues &m_values;
     TotalsCalculator &m_totals;
     bool m_weightListener;
     DisplayEffects m_effects;
+    std::vector<std::vector<TicketObject>> m_oldLines;
 };

@@ -29,7 +29,8 @@ bool DisplayState::dispatch(DisplayAction &&action)
     if (action.type() == DisplayActionType::noop)
         return true;
     DisplayChange change(m_values, m_totals, m_weightListenerArmed);
-    commit(reduce(change, std::move(action)));
+    DisplayEffects effects = reduce(change, std::move(action));
+    commit(change, std::move(effects));
     return true;
 }
 
@@ -39,7 +40,7 @@ bool DisplayState::update(const std::function<void(DisplayChange &)> &change)
         return false;
     DisplayChange handle(m_values, m_totals, m_weightListenerArmed);
     change(handle);
-    commit(handle.takeEffects());
+    commit(handle, handle.takeEffects());
     return true;
 }
 
@@ -48,12 +49,15 @@ bool DisplayState::rebuild()
     return update([](DisplayChange &) {});
 }
 
-void DisplayState::commit(DisplayEffects effects)
+void DisplayState::commit(DisplayChange &change, DisplayEffects effects)
 {
     ++m_rebuildCount;
     emit rebuildRequested();
     for (const DisplayEffect &effect : effects)
         run(effect);
+    for (std::vector<TicketObject> &lines : change.takeOldLines())
+        if (m_oldLines)
+            m_oldLines(std::move(lines));
 }
 
 void DisplayState::run(const DisplayEffect &effect)

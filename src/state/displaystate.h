@@ -46,6 +46,10 @@ public:
     bool update(const std::function<void(DisplayChange &)> &change);
     // A rebuild with no field change.
     bool rebuild();
+    // Where the lines a change takes out of the cart go once the change is stored and
+    // signalled (a big cart's take a while to free); without one they are freed then, here.
+    using OldLinesSink = std::function<void(std::vector<TicketObject> &&lines)>;
+    void releaseOldLinesTo(OldLinesSink sink) { m_oldLines = std::move(sink); }
 
     // What the link reports and settles.
     void setConnectionStatus(const std::string &status);
@@ -84,8 +88,8 @@ signals:
     void rebuildRequested();
 
 private:
-    // Signals the stored change, then runs its effects.
-    void commit(DisplayEffects effects);
+    // Signals the stored change, then runs its effects, then lets go of the lines it took out.
+    void commit(DisplayChange &change, DisplayEffects effects);
     void run(const DisplayEffect &effect);
 
     Services m_services;
@@ -96,4 +100,5 @@ private:
     // A cache of a pure function of the cart and the amounts, so const readers may fill it.
     mutable TotalsCalculator m_totals;
     int m_rebuildCount = 0;
+    OldLinesSink m_oldLines;
 };

@@ -232,6 +232,42 @@ TEST_F(DisplayStateTest, everyCartChangeMarksTheTotalsDirty)
     }
 }
 
+TEST_F(DisplayStateTest, theLinesAChangeTakesOutGoToTheSinkAfterTheRebuildAndItsEffects)
+{
+    start();
+    std::vector<std::string> order;
+    std::vector<std::size_t> released;
+    QObject::connect(state.get(), &DisplayState::rebuildRequested, [&] { order.push_back("rebuild"); });
+    state->releaseOldLinesTo([&](std::vector<TicketObject> &&lines) {
+        order.push_back("release");
+        released.push_back(lines.size());
+        EXPECT_NE(state->cartLines().size(), lines.size()) << "the new cart is in place first";
+    });
+    state->update([](DisplayChange &c) { c.appendCart({line(1, 2), line(2, 3)}); });
+    EXPECT_TRUE(released.empty()) << "nothing was taken out";
+
+    // A new cart in place of the old one: the old lines go once the change is signalled and its
+    // effects have run.
+    state->update([](DisplayChange &c) {
+        c.clearCart();
+        c.appendCart({line(4, 0.5)});
+        c.ask(effect::Log{"after"});
+    });
+    EXPECT_EQ(released, (std::vector<std::size_t>{2}));
+    EXPECT_EQ(order, (std::vector<std::string>{"rebuild", "rebuild", "release"}));
+    EXPECT_EQ(state->getTotalSum(), "2.00");
+
+    // Through orders updates and a clear from the POS: each cart replaced goes to the sink once.
+    const std::string tea = R"({"count":1,"rateOfDiscount":0,"tempRate":2,"menu":{"name":"Tea","sale_price":2,"cost":0},"modifiers":[]})";
+    released.clear();
+    for (const std::string &event : {R"({"orders":[)" + tea + "," + tea + "," + tea + "]}", R"({"orders":[)" + tea + "]}",
+                                     std::string(R"({"orders":[]})")}) {
+        customerDisplayEvent(*state, json::parse(event).as_object());
+    }
+    EXPECT_EQ(released, (std::vector<std::size_t>{1, 3, 1}));
+    EXPECT_TRUE(state->cartLines().empty());
+}
+
 // A step of a weight case: a weight from the POS, or something the person at the counter does.
 struct Step
 {
