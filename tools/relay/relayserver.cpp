@@ -259,9 +259,10 @@ bool RelayServer::enqueue(Client &client, const QByteArray &bytes, bool binary)
         return false;
     }
     const qint64 sent = binary ? socket->sendBinaryMessage(bytes) : socket->sendTextMessage(QString::fromUtf8(bytes));
-    // Written now, as far as the peer takes it: left to the event loop, the socket writes one
-    // queued frame each time it may write, so a busy relay queues frames that a peer reading
-    // as fast as they come would take, and drops it as if it had fallen behind.
+    // Written now, as far as the system's buffers take it: left to the event loop, the socket
+    // writes only when the loop gets back to it, so a relay busy with publishes queues frames
+    // that a peer reading as fast as they come would take, and drops it as if it had fallen
+    // behind. What stays queued is then only what the peer has not read.
     socket->flush();
     return sent >= 0;
 }
