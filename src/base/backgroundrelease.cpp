@@ -1,7 +1,6 @@
 #include "base/backgroundrelease.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "base/threadpolicy.h"
 
 BackgroundRelease::BackgroundRelease(std::size_t mostWaiting) : m_mostWaiting(mostWaiting) {}
 
@@ -40,7 +39,7 @@ void BackgroundRelease::run()
 {
     // Where it shares a core with the screen, the screen goes first: freeing can wait.
     constexpr int kNice = 10;
-    setpriority(PRIO_PROCESS, id_t(gettid()), kNice);
+    runAsBackgroundWork(kNice);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_stopping || !m_items.empty(); });

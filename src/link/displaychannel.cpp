@@ -1,12 +1,11 @@
 #include "link/displaychannel.h"
 
+#include "base/threadpolicy.h"
+
 #include <boost/json/serialize.hpp>
 
 #include <QDebug>
 #include <QPointer>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -70,7 +69,7 @@ private:
     {
         // Where the reader and the screen share a core, the screen goes first: the reader
         // takes what the screen leaves.
-        setpriority(PRIO_PROCESS, id_t(gettid()), kReaderNice);
+        runAsBackgroundWork(kReaderNice);
         FrameDecoder decoder;
         std::unique_lock lock(mutex);
         for (;;) {

@@ -2,6 +2,7 @@
 
 #include "base/jsonparse.h"
 #include "base/textform.h"
+#include "base/threadpolicy.h"
 #include "base/jsonmembers.h"
 #include "base/whitespace.h"
 
@@ -1373,7 +1374,12 @@ std::optional<OrdersEventText> readOrdersEventText(std::string_view text, std::s
     shared->bodies = std::move(bodies);
     shared->read.resize(shared->bodies.size());
     for (std::size_t k = 1; onPool && k < shared->bodies.size(); ++k)
-        partReaders().start([shared] { shared->takeParts(); });
+        partReaders().start([shared] {
+            // Once per reader: handing it a part must not cost the caller its core.
+            static thread_local const bool marked = runAsBackgroundWork(0);
+            (void)marked;
+            shared->takeParts();
+        });
     OrdersParser rest(json::parse_options{});
     // Read as the same event it is: the list must be the one found, and the only one.
     const bool restRead = readPieces(rest, {text.substr(0, span->open), "[]", text.substr(span->close + 1)})

@@ -1,0 +1,9 @@
+#pragma once
+
+// Marks the calling thread, and only it, as work the screen need not wait for: on Linux it is
+// scheduled as batch work, so that when it is woken it does not take the core from the thread
+// running there (a woken thread otherwise often lands on its waker's core and runs first, and
+// the UI thread that handed it work then waits for the very work it handed out), and runs at
+// `nice` (0 to 19), or nicer where it started so, when it shares a core with the screen.
+// Elsewhere, or where the system refuses, the thread runs as it is. True when both took.
+bool runAsBackgroundWork(int nice);
