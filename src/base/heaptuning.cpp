@@ -54,8 +54,11 @@ void useHugePagesForLargeBlocks(char **argv)
     if (wanted.empty())
         return;
     // With "always" every large mapping gets huge pages anyway; with "never" none can.
-    std::ifstream settingFile("/sys/kernel/mm/transparent_hugepage/enabled");
-    const std::string setting((std::istreambuf_iterator<char>(settingFile)), std::istreambuf_iterator<char>());
+    // Read and closed before the restart, which would otherwise inherit the open file.
+    const std::string setting = [] {
+        std::ifstream settingFile("/sys/kernel/mm/transparent_hugepage/enabled");
+        return std::string((std::istreambuf_iterator<char>(settingFile)), std::istreambuf_iterator<char>());
+    }();
     if (!hugePagesOnlyOnRequest(setting))
         return;
     const std::string kept = before ? before : "";

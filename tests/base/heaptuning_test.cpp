@@ -151,7 +151,8 @@ TEST(HeapTuningTest, hugePagesAreAskedForUnlessTheEnvironmentDecides)
 }
 
 // The program restarts itself once, asking for huge pages, and its large blocks are then marked
-// for them; a choice already in the environment is left as it is.
+// for them; a choice already in the environment is left as it is. The restarted program holds
+// none of the files the first one read to decide.
 TEST(HeapTuningTest, theProgramRestartsAskingForHugePages)
 {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
@@ -176,6 +177,7 @@ TEST(HeapTuningTest, theProgramRestartsAskingForHugePages)
     EXPECT_TRUE(asked.contains(QLatin1String("name=hugepage-probe\n"))) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QLatin1String("tunables=glibc.malloc.hugetlb=1\n"))) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QLatin1String(" hg"))) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(QLatin1String("open=/sys/"))) << asked.toStdString();
 
     const QString refused = probe("glibc.malloc.hugetlb=0");
     EXPECT_TRUE(refused.contains(QLatin1String("tunables=glibc.malloc.hugetlb=0\n"))) << refused.toStdString();

@@ -1,12 +1,13 @@
 // Starts as the display does, then reports what it got: its GLIBC_TUNABLES, and whether the
-// mapping of a freshly allocated 8 MiB block is marked for huge pages ("hg" in its VmFlags), and
-// the name it runs under.
+// mapping of a freshly allocated 8 MiB block is marked for huge pages ("hg" in its VmFlags), the
+// name it runs under, and the open files beyond the standard three.
 #include "base/heaptuning.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,6 +43,14 @@ int main(int, char **argv)
     std::getline(commFile, name);
     const char *tunables = std::getenv("GLIBC_TUNABLES");
     std::printf("tunables=%s\nflags=%s\nname=%s\n", tunables ? tunables : "", flags.c_str(), name.c_str());
+    // Listed before the folder is opened to list them, so that one is not among them.
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string fd = entry.path().filename().string();
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        if (fd != "0" && fd != "1" && fd != "2" && target.string().rfind("/proc/", 0) != 0)
+            std::printf("open=%s\n", target.c_str());
+    }
     std::free(block);
     return 0;
 }
