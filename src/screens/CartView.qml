@@ -57,6 +57,12 @@ Rectangle {
             // The view glides a highlight after its current item (the first tile) at a fixed
             // speed: on a long cart that is frame after frame for minutes.
             highlightFollowsCurrentItem: false
+            // Only the tiles on show are made and kept up to date, so an update of a long cart
+            // costs what the customer sees: no tiles kept ready above the view (the list would
+            // update four or five more on every change), and no current item, which the list
+            // would keep made wherever it is (the first tile, far above the newest line).
+            cacheBuffer: 0
+            currentIndex: -1
             delegate: OrderLineTile {
                 // The tile has its height as it is made (see OrderLineTile): with none, the list
                 // would make every tile of a long cart to fill its view.

@@ -236,6 +236,17 @@ TEST_F(MainScreenQmlTest, theListScrollsToItsNewestLine)
     QTRY_VERIFY_WITH_TIMEOUT(list->property("atYEnd").toBool(), 2000);
     QTest::qWait(400);
     EXPECT_TRUE(list->property("atYEnd").toBool()) << "and stays there";
+
+    // Only the tiles on show are made and kept up to date: an update of a long cart costs what
+    // the customer sees, not the tiles above it.
+    const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    const QList<QQuickItem *> tiles = all(QStringLiteral("orderLineTile"));
+    EXPECT_FALSE(tiles.isEmpty());
+    for (QQuickItem *tile : tiles) {
+        const QRectF drawn = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+        EXPECT_TRUE(drawn.intersects(view)) << "a tile made at y " << drawn.y() << " outside the view from "
+                                            << view.y() << " to " << view.bottom();
+    }
 }
 
 // A price tag is centred on its line: its figures level with the text of the chip beside it.
@@ -244,13 +255,18 @@ TEST_F(MainScreenQmlTest, aPriceTagSitsLevelWithTheChipBesideIt)
     event(kThreeLines);
     QQuickItem *chip = nullptr;
     QQuickItem *tag = nullptr;
-    for (QQuickItem *item : all(QStringLiteral("chip"))) {
-        const QString kind = item->property("chip").toMap().value(QStringLiteral("kind")).toString();
-        if (!tag && kind == QLatin1String("price"))
-            tag = item;
-        if (!chip && kind == QLatin1String("neutral"))
-            chip = item;
-    }
+    const QList<QQuickItem *> chips = all(QStringLiteral("chip"));
+    const auto kindOf = [](QQuickItem *item) {
+        return item->property("chip").toMap().value(QStringLiteral("kind")).toString();
+    };
+    // A price tag and a chip beside it, in the same row of chips.
+    for (QQuickItem *price : chips)
+        for (QQuickItem *item : chips)
+            if (!chip && kindOf(price) == QLatin1String("price") && kindOf(item) == QLatin1String("neutral")
+                && item->parentItem() == price->parentItem()) {
+                tag = price;
+                chip = item;
+            }
     ASSERT_NE(chip, nullptr);
     ASSERT_NE(tag, nullptr);
     const QImage frame = window->grabWindow().convertToFormat(QImage::Format_RGB32);
