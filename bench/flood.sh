@@ -213,7 +213,8 @@ read -r ui_seconds frames rebuilds worst_ratio stall < <(awk '
 say "screen during the flood ($ui_seconds s reported): $frames frames, $rebuilds rebuilds" \
   "($(awk -v f="$frames" -v r="$rebuilds" 'BEGIN { printf "%.2f", f ? r / f : 0 }') per frame, at most $worst_ratio in one second);" \
   "longest UI-thread stall $stall ms (the gap of a 4 ms heartbeat)"
-say "longest UI-thread stall of each second: median $(sort -n -k3 "$work/ui" | awk '{ a[NR] = $3 } END { printf "%.1f ms, p90 %.1f ms", a[int((NR + 1) / 2)], a[int(NR * 0.9 + 0.5)] }')"
+say "longest UI-thread stall of each second: median $(sort -n -k3 "$work/ui" | awk '{ a[NR] = $3 } END { printf "%.1f ms, p90 %.1f ms", a[int((NR + 1) / 2)], a[int(NR * 0.9 + 0.5)] }');" \
+  "$(awk '$3 > 1000 / 60 { over++; if (!first) first = NR } END { printf "%d of %d seconds over a frame (16.7 ms)", over, NR; if (over) printf ", the first of them second %d", first }' "$work/ui")"
 # The frames drawn during the flood: "Frame rendered with 'software' renderloop in 9ms, polish=0,
 # sync=1, render=7, swap=0, ...". Where a stall comes from: the frames themselves or the work
 # between them.
