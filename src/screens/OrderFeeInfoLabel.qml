@@ -37,30 +37,34 @@ Item {
             }
         }
     }
-    Rectangle {
+    // Made only for a line that has one: most tiles have none, and every tile the list makes
+    // would otherwise make a button, its handlers and its tooltip as well.
+    Loader {
         id: info
-        objectName: "feeInfoButton"
-        visible: feeLabel.fee.showInfoButton === true
+        active: feeLabel.fee.showInfoButton === true
         x: Math.ceil(name.width * name.sizeScale) + 6
         y: Math.round((name.naturalHeight - height) / 2)
         width: 20
         height: 20
-        radius: 10
-        color: "transparent"
-        border.width: 1.5
-        border.color: Theme.bodyGrey
-        Text {
-            anchors.centerIn: parent
-            text: "i"
-            font.family: Theme.fontFamily
-            font.pixelSize: 13
-            font.weight: 700
-            color: Theme.bodyGrey
+        sourceComponent: Rectangle {
+            objectName: "feeInfoButton"
+            radius: 10
+            color: "transparent"
+            border.width: 1.5
+            border.color: Theme.bodyGrey
+            Text {
+                anchors.centerIn: parent
+                text: "i"
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                font.weight: 700
+                color: Theme.bodyGrey
+            }
+            HoverHandler { id: hover }
+            // Not over a dialog: the fee dialog the button opens leaves the pointer where it was.
+            ToolTip.visible: hover.hovered && DialogStack.count === 0
+            ToolTip.text: feeLabel.fee.tooltip ?? ""
+            TapHandler { onTapped: DialogStack.openFeeInfoDialog(feeLabel.fee.title, feeLabel.fee.description) }
         }
-        HoverHandler { id: hover }
-        // Not over a dialog: the fee dialog the button opens leaves the pointer where it was.
-        ToolTip.visible: hover.hovered && DialogStack.count === 0
-        ToolTip.text: feeLabel.fee.tooltip ?? ""
-        TapHandler { onTapped: DialogStack.openFeeInfoDialog(feeLabel.fee.title, feeLabel.fee.description) }
     }
 }

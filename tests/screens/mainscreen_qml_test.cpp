@@ -358,6 +358,25 @@ TEST_F(MainScreenQmlTest, aLargeWeightFillsNinetyPercentOfTheDialog)
     EXPECT_NEAR(figures->implicitWidth() * figures->scale(), 0.9 * 600, 0.5);
 }
 
+// Only a line with an automatic fee has the information button, and a tap on it opens the
+// fee's description.
+TEST_F(MainScreenQmlTest, theFeeLineAloneHasAnInformationButtonThatOpensItsDescription)
+{
+    event(R"({"orders":[{"id":"a","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":12,"menu":{"name":"Classic Burger","sale_price":12,"cost":4},"modifiers":[]},)"
+          R"({"id":"fee","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":0.6,"order_meta":{"order_fee":{"type":"percent","rate":5,"description":"Service fee 5% on weekends"}},"menu":{"name":"Service fee","sale_price":0.6,"cost":0},"modifiers":[]}]})");
+    ASSERT_EQ(all(QStringLiteral("orderLineTile")).size(), 2);
+    const QList<QQuickItem *> buttons = all(QStringLiteral("feeInfoButton"));
+    ASSERT_EQ(buttons.size(), 1);
+    QQuickItem *button = buttons.constFirst();
+    ASSERT_TRUE(button->isVisible());
+    ASSERT_FALSE(dialogs.isDialogOpen());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    settle();
+    EXPECT_TRUE(dialogs.isDialogOpen());
+    EXPECT_NE(shown(QStringLiteral("feeInfoDialog")), nullptr);
+}
+
 TEST_F(MainScreenQmlTest, dialogsOpenOverTheScreenAndTheBarrierDismissesThem)
 {
     dialogs.openPairingDialog("4711");
