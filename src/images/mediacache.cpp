@@ -1,6 +1,7 @@
 #include "images/mediacache.h"
 
 #include "images/imagedecode.h"
+#include "images/imageworkers.h"
 #include "images/timelimit.h"
 
 #include "base/foldersync.h"
@@ -25,13 +26,13 @@ bool isHttp(const QUrl &url)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-// Runs `work` on the thread pool and hands its result to `done` on `context`'s thread, unless
+// Runs `work` on the image workers and hands its result to `done` on `context`'s thread, unless
 // `context` is gone by then.
 template <typename T>
 void offThread(QObject *context, std::function<T()> work, std::function<void(T)> done)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
+    imageWorkers().start([guard, work = std::move(work), done = std::move(done)]() mutable {
         T result = work();
         if (QObject *target = guard.data())
             QMetaObject::invokeMethod(target, [guard, done = std::move(done), result = std::move(result)]() mutable {

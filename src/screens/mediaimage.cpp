@@ -3,6 +3,7 @@
 #include "screens/roundedimage.h"
 
 #include "images/imagedecode.h"
+#include "images/imageworkers.h"
 #include "images/mediacache.h"
 #include "images/picturepool.h"
 
@@ -95,7 +96,7 @@ QQuickImageResponse *MediaImageProvider::requestImageResponse(const QString &id,
     auto *job = new MediaDecodeJob(wellFormed ? m_cache.cachedFile(url) : QString(), requestedSize,
                                    wellFormed && parts.at(0) == QLatin1String("fit"), wellFormed ? parts.at(1).toDouble() : 0);
     auto *response = new MediaImageResponse(job);
-    QThreadPool::globalInstance()->start(job); // the pool deletes the job when it has run
+    imageWorkers().start(job); // the pool deletes the job when it has run
     return response;
 }
 

@@ -1,0 +1,15 @@
+#include "images/imageworkers.h"
+
+#include <QThreadPool>
+
+QThreadPool &imageWorkers()
+{
+    // Never freed: a job may still run as the program ends.
+    static QThreadPool *const pool = [] {
+        auto *workers = new QThreadPool;
+        workers->setMaxThreadCount(2);
+        workers->setExpiryTimeout(-1);
+        return workers;
+    }();
+    return *pool;
+}
