@@ -101,11 +101,18 @@ protected:
         collect(window->contentItem(), name, found);
         return found;
     }
-    // The first shown item of that name with a width, or null.
+    // The first shown item of that name with a width, or null: visible, and not on a page
+    // hidden by its opacity (transparent and disabled; a dialog fading in is transparent too).
     QQuickItem *shown(const QString &name) const
     {
+        const auto opaque = [](const QQuickItem *item) {
+            for (; item; item = item->parentItem())
+                if (item->opacity() <= 0 && !item->isEnabled())
+                    return false;
+            return true;
+        };
         for (QQuickItem *item : all(name))
-            if (item->isVisible() && item->width() > 0)
+            if (item->isVisible() && item->width() > 0 && opaque(item))
                 return item;
         return nullptr;
     }
