@@ -22,7 +22,7 @@ Item {
         // Drawn scaled down from its top left corner, so the label's height is what is drawn;
         // the room is in drawn pixels.
         transformOrigin: Item.TopLeft
-        width: Math.min(implicitWidth, (parent.width - (feeLabel.fee.showInfoButton === true ? info.width + 6 : 0)) / sizeScale)
+        width: Math.min(implicitWidth, (parent.width - (info.active ? info.width + 6 : 0)) / sizeScale)
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight
