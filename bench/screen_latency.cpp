@@ -5,8 +5,9 @@
 // renderer (offscreen, no GPU). Budgets for the p95, by the cart's length: 25 ms for 20 and 100
 // lines, 12 ms for 500, 25 ms for 2,000 (a wholesale ticket). The same road for
 // a payment status event, from the frame to the first frame showing the new status page:
-// p95 within 12 ms; and for a 20-line cart that brings the cart page back after a payment
-// (every tile made anew): p95 within 25 ms.
+// p95 within 12 ms; for a 20-line cart that brings the cart page back after a payment, and for
+// the first 20-line cart of a sale, after the welcome page (every tile made anew): p95 within
+// 25 ms.
 
 #include "cartgenerator.h"
 #include "offscreenscreen.h"
@@ -243,7 +244,7 @@ public:
 
 // Runs `deliverNext` once per iteration and reports the percentiles against `budgetMs`.
 template <typename Deliver>
-void measure(benchmark::State &state, LiveDisplay &display, double budgetMs, Deliver deliverNext)
+void measure(benchmark::State &state, LiveDisplay &display, double budgetMs, Deliver deliverNext, int gapMs = kGapMs)
 {
     std::vector<double> samples;
     for (auto _ : state) {
@@ -254,7 +255,7 @@ void measure(benchmark::State &state, LiveDisplay &display, double budgetMs, Del
         }
         state.SetIterationTime(ms / 1e3);
         samples.push_back(ms);
-        OffscreenScreen::runFor(kGapMs);
+        OffscreenScreen::runFor(gapMs);
     }
     const auto at = [](std::vector<double> &values, double q) {
         std::sort(values.begin(), values.end());
@@ -362,6 +363,40 @@ void BM_CartAfterPayment(benchmark::State &state)
     });
 }
 
+// The first cart of a sale: the last sale's cart was cleared (the welcome page is up) and the
+// display has been quiet long enough to give its free heap back, as between two customers;
+// then a 20-line cart arrives. Every tile in view is made anew. Budget: the p95 of a 20-line
+// update, 25 ms.
+void BM_NewSale(benchmark::State &state)
+{
+    LiveDisplay display;
+    if (!display.startFor(state))
+        return;
+    OffscreenScreen::runFor(1000);
+    int event = 0;
+    const auto clearCart = [&] {
+        display.relayThread.publish(QString::fromLatin1(kCode), QByteArrayLiteral(R"({"orders":[]})"));
+        if (!runUntil([&] { return display.screen->state().cartLines().empty(); }))
+            return false;
+        OffscreenScreen::runFor(int(QuietHeapTrim::kQuiet.count()) + 500);
+        return true;
+    };
+    const double firstMs = display.deliverCart(++event);
+    if (firstMs < 0 || !clearCart()) {
+        state.SkipWithError("the first sale was not presented and cleared");
+        return;
+    }
+    display.clearSamples();
+
+    measure(state, display, 25, [&] {
+        const double ms = display.deliverCart(++event);
+        if (ms < 0 || !clearCart())
+            return -1.0;
+        return ms;
+    }, /*gapMs=*/0);
+    state.counters["first_ms"] = firstMs;
+}
+
 // One run of a few hundred updates gives the percentiles; repeating it adds only time. With
 // `smoke` (CI, on a debug build, only so the benchmark does not rot) a tenth of the updates.
 void registerBenchmarks(bool smoke)
@@ -375,6 +410,9 @@ void registerBenchmarks(bool smoke)
         ->Iterations(runs(300))->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_CartAfterPayment", BM_CartAfterPayment)
         ->Iterations(runs(200))->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    // Each sale waits for the heap to be given back: a few seconds each.
+    benchmark::RegisterBenchmark("BM_NewSale", BM_NewSale)
+        ->Iterations(runs(40))->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 // The display's debug lines ("writing terminal id ...") are not part of the figures.
