@@ -34,6 +34,11 @@ Item {
     required property string voidReason
     required property var voidReasonStyle
     height: separator.y + separator.height
+    // The list keeps the tiles it lets go of and gives them the next rows it shows, so a new
+    // sale or a scroll sets texts on tiles that exist instead of making them. A kept tile is
+    // hidden until it is given a row again.
+    ListView.onPooled: visible = false
+    ListView.onReused: visible = true
 
     Item {
         id: comboHeader

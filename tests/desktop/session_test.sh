@@ -185,6 +185,14 @@ click_icon() {
 case $case_name in
 instances)
   export QT_QPA_PLATFORM=offscreen
+  cart='{"orders":['
+  for i in 1 2 3 4 5 6; do
+    [ "$i" -gt 1 ] && cart+=','
+    cart+="{\"id\":\"l$i\",\"count\":1,\"voidItem\":0,\"rateOfDiscount\":0,\"tempRate\":2.5,\"kitchenNote\":\"no ice\","
+    cart+="\"menu\":{\"name\":\"Item $i\",\"sale_price\":2.5,\"cost\":1},"
+    cart+="\"modifiers\":[{\"id\":7,\"quantity\":1,\"name\":\"Oat milk\",\"price\":0.5}]}"
+  done
+  cart+=']}'
   start_relay
   home=$work/home
   start_display first "$home"
@@ -202,6 +210,10 @@ instances)
 
   for signal in TERM INT; do
     size=$([ "$signal" = TERM ] && echo 31 || echo 32)
+    # A sale shown and cleared first: the list keeps the tiles it let go of for the next one,
+    # and they must be gone before the application is.
+    publish_and_settle "$cart"
+    publish_and_settle '{"orders":[]}'
     publish_and_settle "{\"font\":{\"itemName\":$size}}"
     kill "-$signal" "$first"
     end_status "$first"

@@ -148,11 +148,22 @@ TEST_F(MainScreenQmlTest, theCartComesBackAfterAPaymentOnTheSameTiles)
 
 // The tiles draw exactly the texts of the screen model, and follow a new price: texts and
 // their styles reach the tile by separate roles, so this is where a broken binding would show.
+// The next sale is drawn by the tiles the last one left, each with its new row's texts.
 TEST_F(MainScreenQmlTest, tilesDrawTheModelsTextsAndFollowNewPrices)
 {
-    // Top to bottom as drawn: the list makes its tiles in an order of its own.
-    const auto drawn = [this](const QString &name) {
+    // The items of that name in tiles that show a row (the list keeps the others hidden).
+    const auto inShownTiles = [this](const QString &name) {
         QList<QQuickItem *> items = all(name);
+        items.removeIf([](QQuickItem *item) {
+            while (item && item->objectName() != QLatin1String("orderLineTile"))
+                item = item->parentItem();
+            return item && !item->isVisible();
+        });
+        return items;
+    };
+    // Top to bottom as drawn: the list makes its tiles in an order of its own.
+    const auto drawn = [&inShownTiles](const QString &name) {
+        QList<QQuickItem *> items = inShownTiles(name);
         std::stable_sort(items.begin(), items.end(), [](QQuickItem *a, QQuickItem *b) {
             return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
         });
@@ -173,9 +184,9 @@ TEST_F(MainScreenQmlTest, tilesDrawTheModelsTextsAndFollowNewPrices)
         }
         return texts;
     };
-    const auto chipTexts = [this] {
+    const auto chipTexts = [&inShownTiles] {
         // Tile by tile from the top, each tile's in its row's order.
-        QList<QQuickItem *> chips = all(QStringLiteral("chip"));
+        QList<QQuickItem *> chips = inShownTiles(QStringLiteral("chip"));
         std::stable_sort(chips.begin(), chips.end(), [](QQuickItem *a, QQuickItem *b) {
             return a->parentItem()->mapToScene(QPointF()).y() < b->parentItem()->mapToScene(QPointF()).y();
         });
@@ -207,6 +218,35 @@ TEST_F(MainScreenQmlTest, tilesDrawTheModelsTextsAndFollowNewPrices)
     EXPECT_NE(chipTexts(), chips) << "the modifier's price tag follows";
     EXPECT_EQ(chipTexts(), modelled("chipTexts"));
     EXPECT_EQ(all(QStringLiteral("orderLineTile")).size(), 3);
+
+    // Each row of the next sale differs from the one the same place had: chips where there
+    // were none and none where there were, a void reason moved to another line.
+    QList<QPointer<QQuickItem>> lastSale;
+    for (QQuickItem *tile : all(QStringLiteral("orderLineTile")))
+        lastSale.append(tile);
+    event(R"({"orders":[]})");
+    event(R"({"orders":[{"id":"t","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":2,"menu":{"name":"Tea","sale_price":2,"cost":1},"modifiers":[]},)"
+          R"({"id":"f","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":4,"kitchenNote":"extra hot","menu":{"name":"Mocha","sale_price":4,"cost":1},"modifiers":[{"id":3,"quantity":1,"name":"Syrup","price":0.6}]},)"
+          R"({"id":"m","count":3,"voidItem":1,"voidReason":"Dropped","rateOfDiscount":0,"tempRate":3,"menu":{"name":"Muffin","sale_price":3,"cost":1},"modifiers":[]},)"
+          R"({"id":"s","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":6,"menu":{"name":"Soup","sale_price":6,"cost":2},"modifiers":[]}]})");
+    EXPECT_EQ(drawn(QStringLiteral("tileName")), (QStringList{"Tea", "Mocha", "Muffin", "Soup"}));
+    EXPECT_EQ(drawn(QStringLiteral("tileAmount")), modelled("amount"));
+    EXPECT_EQ(chipTexts(), modelled("chipTexts"));
+    EXPECT_FALSE(modelled("chipTexts").isEmpty());
+    QStringList reasons;
+    for (QQuickItem *reason : inShownTiles(QStringLiteral("voidReason")))
+        if (reason->isVisible())
+            reasons.append(reason->property("text").toString());
+    EXPECT_EQ(reasons, QStringList{"Dropped"});
+    QStringList marks;
+    for (QQuickItem *mark : inShownTiles(QStringLiteral("voidMark")))
+        marks.append(mark->isVisible() ? "x" : "-");
+    EXPECT_EQ(marks.size(), 4);
+    EXPECT_EQ(marks.count("x"), 1) << "the close mark moved with the voided line";
+    for (const QPointer<QQuickItem> &tile : lastSale) {
+        ASSERT_FALSE(tile.isNull()) << "a tile of the last sale was dropped instead of kept";
+        EXPECT_TRUE(tile->isVisible()) << "and shows a row of the next";
+    }
 }
 
 // A cart longer than the list scrolls to its newest line after every update.
@@ -238,14 +278,26 @@ TEST_F(MainScreenQmlTest, theListScrollsToItsNewestLine)
     EXPECT_TRUE(list->property("atYEnd").toBool()) << "and stays there";
 
     // Only the tiles on show are made and kept up to date: an update of a long cart costs what
-    // the customer sees, not the tiles above it.
+    // the customer sees, not the tiles above it. Those the list let go of on the way are kept
+    // hidden for the next rows.
     const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-    const QList<QQuickItem *> tiles = all(QStringLiteral("orderLineTile"));
-    EXPECT_FALSE(tiles.isEmpty());
+    QList<QQuickItem *> tiles = all(QStringLiteral("orderLineTile"));
+    tiles.removeIf([](QQuickItem *tile) { return !tile->isVisible(); });
+    ASSERT_FALSE(tiles.isEmpty());
+
     for (QQuickItem *tile : tiles) {
         const QRectF drawn = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
         EXPECT_TRUE(drawn.intersects(view)) << "a tile made at y " << drawn.y() << " outside the view from "
                                             << view.y() << " to " << view.bottom();
+    }
+
+    // However the carts come, the tiles made stay within what the view shows and what it lets
+    // go of in one turn: the full view's worth twice, and one more at each edge.
+    const qsizetype bound = 2 * tiles.size() + 2;
+    for (const int lines : {120, 0, 90, 3, 100, 60}) {
+        event(cart(lines, 1.5 + lines % 4).c_str());
+        QTest::qWait(350);
+        EXPECT_LE(all(QStringLiteral("orderLineTile")).size(), bound) << "after a cart of " << lines;
     }
 }
 

@@ -70,9 +70,11 @@ protected:
     {
         // Items a view let go of in the last turn wait for the event loop to delete them; the
         // tests never run it to its end, where the application would, so that happens here,
-        // while the engine and the fonts they lay out with are still there.
+        // while the engine and the fonts they lay out with are still there. The tiles a list
+        // keeps for reuse are handed over for deletion with the engine, so once more after it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ui.reset();
         DisplayStateTest::TearDown();
     }
