@@ -40,41 +40,53 @@ Item {
     ListView.onPooled: visible = false
     ListView.onReused: visible = true
 
+    // The combo's name, its pill and its price over the combo's first line. Most lines are in
+    // no combo: the header is made only for those that are.
     Item {
         id: comboHeader
         objectName: "comboHeader"
         visible: tileView.hasComboHeader
         width: parent.width
-        height: visible ? Math.ceil(Math.max(comboName.implicitHeight, comboPill.implicitHeight)) + 12 : 0
-        readonly property var header: tileView.comboHeader
-        ProText {
-            id: comboName
-            s: parent.header.name
-            anchors.left: parent.left
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 2
-            // The room is in drawn pixels; the text is laid out larger and drawn scaled down.
-            width: Math.min(implicitWidth, (parent.width - comboPill.width - comboPrice.naturalWidth - 24) / sizeScale)
-            elide: Text.ElideRight
-            maximumLineCount: 1
-        }
-        Rectangle {
-            id: comboPill
-            anchors.left: comboName.left
-            anchors.leftMargin: Math.ceil(comboName.width * comboName.sizeScale) + 8
-            anchors.verticalCenter: comboName.verticalCenter
-            radius: 6
-            color: Theme.accentFill
-            width: Math.ceil(pillText.naturalWidth) + 16
-            height: Math.ceil(pillText.naturalHeight) + 6
-            ProText { id: pillText; s: parent.parent.header.pill; anchors.centerIn: parent; horizontalAlignment: Text.AlignHCenter }
-        }
-        ProText {
-            id: comboPrice
-            s: parent.header.price
-            anchors.right: parent.right
-            anchors.verticalCenter: comboName.verticalCenter
-            horizontalAlignment: Text.AlignRight
+        height: visible && comboContent.item ? comboContent.item.height : 0
+        Loader {
+            id: comboContent
+            active: tileView.hasComboHeader
+            width: parent.width
+            sourceComponent: Item {
+                readonly property var header: tileView.comboHeader
+                height: Math.ceil(Math.max(comboName.implicitHeight, comboPill.implicitHeight)) + 12
+                ProText {
+                    id: comboName
+                    objectName: "comboName"
+                    s: parent.header.name
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 2
+                    // The room is in drawn pixels; the text is laid out larger and drawn scaled down.
+                    width: Math.min(implicitWidth, (parent.width - comboPill.width - comboPrice.naturalWidth - 24) / sizeScale)
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Rectangle {
+                    id: comboPill
+                    anchors.left: comboName.left
+                    anchors.leftMargin: Math.ceil(comboName.width * comboName.sizeScale) + 8
+                    anchors.verticalCenter: comboName.verticalCenter
+                    radius: 6
+                    color: Theme.accentFill
+                    width: Math.ceil(pillText.naturalWidth) + 16
+                    height: Math.ceil(pillText.naturalHeight) + 6
+                    ProText { id: pillText; objectName: "comboPill"; s: parent.parent.header.pill; anchors.centerIn: parent; horizontalAlignment: Text.AlignHCenter }
+                }
+                ProText {
+                    id: comboPrice
+                    objectName: "comboPrice"
+                    s: parent.header.price
+                    anchors.right: parent.right
+                    anchors.verticalCenter: comboName.verticalCenter
+                    horizontalAlignment: Text.AlignRight
+                }
+            }
         }
     }
 
@@ -198,7 +210,7 @@ Item {
                 anchors.right: parent.right
                 horizontalAlignment: Text.AlignRight
             }
-            // The red rounded close mark of a voided line.
+            // The red rounded close mark of a voided line, made only for one.
             Item {
                 id: closeMark
                 objectName: "voidMark"
@@ -206,36 +218,37 @@ Item {
                 width: visible ? 22 : 0
                 height: visible ? 22 : 0
                 anchors.right: parent.right
-                Repeater {
-                    model: 2
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 18
-                        height: 3
-                        radius: 1.5
-                        color: Theme.red
-                        rotation: index === 0 ? 45 : -45
+                Loader {
+                    anchors.fill: parent
+                    active: closeMark.visible
+                    sourceComponent: Item {
+                        Rectangle { anchors.centerIn: parent; width: 18; height: 3; radius: 1.5; color: Theme.red; rotation: 45 }
+                        Rectangle { anchors.centerIn: parent; width: 18; height: 3; radius: 1.5; color: Theme.red; rotation: -45 }
                     }
                 }
             }
         }
     }
 
-    ProText {
+    // Why a line was voided, under it; made only for a line that has a reason.
+    Loader {
         id: voidReason
-        objectName: "voidReason"
         y: mainRow.y + mainRow.height
-        // Laid out at the larger whole size it is drawn down from, about its top left corner:
-        // its paddings and width are in those units, its height in drawn pixels.
-        transformOrigin: Item.TopLeft
-        height: visible ? Math.ceil(naturalHeight) : 0
-        visible: tileView.hasVoidReason
-        s: tileView.voidReasonStyle
-        text: tileView.voidReason
-        leftPadding: (46 + 10) / sizeScale
-        width: parent.width / sizeScale
-        wrapMode: Text.Wrap
-        bottomPadding: 8 / sizeScale
+        width: parent.width
+        height: item ? Math.ceil(item.naturalHeight) : 0
+        active: tileView.hasVoidReason
+        sourceComponent: ProText {
+            objectName: "voidReason"
+            // Laid out at the larger whole size it is drawn down from, about its top left corner:
+            // its paddings and width are in those units, its height in drawn pixels.
+            transformOrigin: Item.TopLeft
+            s: tileView.voidReasonStyle
+            text: tileView.voidReason
+            leftPadding: (46 + 10) / sizeScale
+            width: voidReason.width / sizeScale
+            wrapMode: Text.Wrap
+            bottomPadding: 8 / sizeScale
+        }
     }
 
     Rectangle { id: separator; y: voidReason.y + voidReason.height; width: parent.width; height: 1; color: Theme.separator }

@@ -410,6 +410,54 @@ TEST_F(MainScreenQmlTest, aLargeWeightFillsNinetyPercentOfTheDialog)
     EXPECT_NEAR(figures->implicitWidth() * figures->scale(), 0.9 * 600, 0.5);
 }
 
+// A combo's header (its name, pill and price) is drawn over the combo's first line alone, and
+// made for no other line.
+TEST_F(MainScreenQmlTest, aComboHeaderIsDrawnOverTheCombosFirstLineAlone)
+{
+    const auto line = [](const char *id, const char *name, bool inCombo) {
+        return std::string(R"({"id":")") + id + R"(","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":5,)"
+               + R"("menu":{"name":")" + name + R"(","sale_price":5,"cost":1},"modifiers":[])"
+               + (inCombo ? R"(,"combo_name":"Burger Meal","combo_batch_id":"CB-1","combo_combined_price":"",)"
+                            R"("promoId":"PR-7","promo_name":"Meal Deal"})"
+                          : "}");
+    };
+    event(("{\"orders\":[" + line("a", "Soup", false) + "," + line("b", "Burger", true) + ","
+           + line("c", "Fries", true) + "," + line("d", "Tea", false) + "]}").c_str());
+
+    TileListModel *tiles = ui->model().tiles();
+    QStringList modelled;
+    for (int row = 0; row < tiles->rowCount(); ++row) {
+        const QVariantMap tile = tiles->data(tiles->index(row), TileListModel::TileRole).toMap();
+        if (tile.value(QStringLiteral("hasComboHeader")).toBool())
+            for (const char *part : {"name", "pill", "price"})
+                modelled.append(tile.value(QStringLiteral("comboHeader")).toMap().value(part).toMap()
+                                    .value(QStringLiteral("text")).toString());
+    }
+    ASSERT_EQ(modelled.size(), 3) << "one combo, one header";
+    EXPECT_EQ(modelled.value(0), QStringLiteral("Burger Meal"));
+
+    QStringList drawn;
+    for (const char *part : {"comboName", "comboPill", "comboPrice"}) {
+        const QList<QQuickItem *> made = all(QString::fromLatin1(part));
+        ASSERT_EQ(made.size(), 1) << part << " made for one line only";
+        EXPECT_TRUE(made.value(0)->isVisible());
+        drawn.append(made.value(0)->property("text").toString());
+    }
+    EXPECT_EQ(drawn, modelled);
+
+    // Over the burger: the header's bottom meets the top of the burger's name.
+    QQuickItem *header = all(QStringLiteral("comboName")).value(0);
+    QQuickItem *burger = nullptr;
+    for (QQuickItem *name : all(QStringLiteral("tileName")))
+        if (name->property("text").toString() == QLatin1String("Burger"))
+            burger = name;
+    ASSERT_NE(burger, nullptr);
+    const qreal headerBottom = header->mapToScene(QPointF(0, header->height())).y();
+    const qreal burgerTop = burger->mapToScene(QPointF()).y();
+    EXPECT_LT(headerBottom, burgerTop);
+    EXPECT_GT(headerBottom, burgerTop - 40);
+}
+
 // Only a line with an automatic fee has the information button, and a tap on it opens the
 // fee's description.
 TEST_F(MainScreenQmlTest, theFeeLineAloneHasAnInformationButtonThatOpensItsDescription)
