@@ -1,5 +1,9 @@
 #include "base/threadpolicy.h"
 
+#include <algorithm>
+
+#include <thread>
+
 #if defined(__linux__)
 #include <cerrno>
 
@@ -24,4 +28,15 @@ bool runAsBackgroundWork(int nice)
     (void)nice;
     return false;
 #endif
+}
+
+unsigned usableCpuCount()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }

@@ -7,3 +7,9 @@
 // `nice` (0 to 19), or nicer where it started so, when it shares a core with the screen.
 // Elsewhere, or where the system refuses, the thread runs as it is. True when both took.
 bool runAsBackgroundWork(int nice);
+
+// How many CPUs the calling thread may run on: those of its affinity mask where the system says,
+// else those online. A display pinned to one core (`taskset`, a container's CPU set) that split
+// its reading over one thread per online CPU would have them all take turns with the screen on
+// that one core.
+unsigned usableCpuCount();

@@ -1418,8 +1418,9 @@ std::size_t ordersReadingParts(std::size_t textBytes)
     constexpr std::size_t kPartBytes = 64 * 1024;
     if (textBytes < 2 * kPartBytes)
         return 1;
-    // Asked once: the C library reads a file under /sys for it every time.
-    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once. The CPUs the display may run on, not those online: pinned to one core, parts
+    // read side by side there only take turns with the screen.
+    static const std::size_t cores = usableCpuCount();
     return std::clamp<std::size_t>(textBytes / kPartBytes, 1, std::min(cores, kMostParts));
 }
 

@@ -63,4 +63,32 @@ TEST(ThreadPolicy, MarksTheCallingThreadAloneAsNiceBatchWork)
 #endif
 }
 
+// A thread pinned to one CPU counts one; unpinned, it counts what it was allowed before.
+TEST(ThreadPolicy, CountsTheCpusTheThreadMayRunOn)
+{
+#if !defined(__linux__)
+    GTEST_SKIP() << "affinity is read on Linux";
+#else
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    unsigned pinned = 0;
+    unsigned unpinned = 0;
+    std::thread([&] {
+        unpinned = usableCpuCount();
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof one, &one) == 0)
+            pinned = usableCpuCount();
+    }).join();
+    EXPECT_EQ(unpinned, unsigned(CPU_COUNT(&allowed)));
+    EXPECT_EQ(pinned, 1u);
+#endif
+}
+
 } // namespace
