@@ -42,50 +42,46 @@ Item {
 
     // The combo's name, its pill and its price over the combo's first line. Most lines are in
     // no combo: the header is made only for those that are.
-    Item {
+    Loader {
         id: comboHeader
         objectName: "comboHeader"
-        visible: tileView.hasComboHeader
+        active: tileView.hasComboHeader
         width: parent.width
-        height: visible && comboContent.item ? comboContent.item.height : 0
-        Loader {
-            id: comboContent
-            active: tileView.hasComboHeader
-            width: parent.width
-            sourceComponent: Item {
-                readonly property var header: tileView.comboHeader
-                height: Math.ceil(Math.max(comboName.implicitHeight, comboPill.implicitHeight)) + 12
-                ProText {
-                    id: comboName
-                    objectName: "comboName"
-                    s: parent.header.name
-                    anchors.left: parent.left
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 2
-                    // The room is in drawn pixels; the text is laid out larger and drawn scaled down.
-                    width: Math.min(implicitWidth, (parent.width - comboPill.width - comboPrice.naturalWidth - 24) / sizeScale)
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-                Rectangle {
-                    id: comboPill
-                    anchors.left: comboName.left
-                    anchors.leftMargin: Math.ceil(comboName.width * comboName.sizeScale) + 8
-                    anchors.verticalCenter: comboName.verticalCenter
-                    radius: 6
-                    color: Theme.accentFill
-                    width: Math.ceil(pillText.naturalWidth) + 16
-                    height: Math.ceil(pillText.naturalHeight) + 6
-                    ProText { id: pillText; objectName: "comboPill"; s: parent.parent.header.pill; anchors.centerIn: parent; horizontalAlignment: Text.AlignHCenter }
-                }
-                ProText {
-                    id: comboPrice
-                    objectName: "comboPrice"
-                    s: parent.header.price
-                    anchors.right: parent.right
-                    anchors.verticalCenter: comboName.verticalCenter
-                    horizontalAlignment: Text.AlignRight
-                }
+        // The header is sized by the loader (an explicit size is handed down to the item).
+        height: item ? item.neededHeight : 0
+        sourceComponent: Item {
+            readonly property var header: tileView.comboHeader
+            readonly property real neededHeight: Math.ceil(Math.max(comboName.implicitHeight, comboPill.implicitHeight)) + 12
+            ProText {
+                id: comboName
+                objectName: "comboName"
+                s: parent.header.name
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 2
+                // The room is in drawn pixels; the text is laid out larger and drawn scaled down.
+                width: Math.min(implicitWidth, (parent.width - comboPill.width - comboPrice.naturalWidth - 24) / sizeScale)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Rectangle {
+                id: comboPill
+                anchors.left: comboName.left
+                anchors.leftMargin: Math.ceil(comboName.width * comboName.sizeScale) + 8
+                anchors.verticalCenter: comboName.verticalCenter
+                radius: 6
+                color: Theme.accentFill
+                width: Math.ceil(pillText.naturalWidth) + 16
+                height: Math.ceil(pillText.naturalHeight) + 6
+                ProText { id: pillText; objectName: "comboPill"; s: parent.parent.header.pill; anchors.centerIn: parent; horizontalAlignment: Text.AlignHCenter }
+            }
+            ProText {
+                id: comboPrice
+                objectName: "comboPrice"
+                s: parent.header.price
+                anchors.right: parent.right
+                anchors.verticalCenter: comboName.verticalCenter
+                horizontalAlignment: Text.AlignRight
             }
         }
     }
@@ -211,20 +207,17 @@ Item {
                 horizontalAlignment: Text.AlignRight
             }
             // The red rounded close mark of a voided line, made only for one.
-            Item {
+            Loader {
                 id: closeMark
                 objectName: "voidMark"
-                visible: tileView.amountKind === "close"
-                width: visible ? 22 : 0
-                height: visible ? 22 : 0
+                active: tileView.amountKind === "close"
+                visible: active
+                width: active ? 22 : 0
+                height: active ? 22 : 0
                 anchors.right: parent.right
-                Loader {
-                    anchors.fill: parent
-                    active: closeMark.visible
-                    sourceComponent: Item {
-                        Rectangle { anchors.centerIn: parent; width: 18; height: 3; radius: 1.5; color: Theme.red; rotation: 45 }
-                        Rectangle { anchors.centerIn: parent; width: 18; height: 3; radius: 1.5; color: Theme.red; rotation: -45 }
-                    }
+                sourceComponent: Item {
+                    Rectangle { anchors.centerIn: parent; width: 18; height: 3; radius: 1.5; color: Theme.red; rotation: 45 }
+                    Rectangle { anchors.centerIn: parent; width: 18; height: 3; radius: 1.5; color: Theme.red; rotation: -45 }
                 }
             }
         }
