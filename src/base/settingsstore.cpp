@@ -3,6 +3,7 @@
 #include "base/foldersync.h"
 #include "base/jsonparse.h"
 #include "base/storefile.h"
+#include "base/threadpolicy.h"
 #include "base/utf8.h"
 
 #include <boost/json/serialize.hpp>
@@ -216,6 +217,9 @@ public:
 private:
     void run()
     {
+        // Writing the files waits for the disk, not for the screen: where the writer and the
+        // screen share a core, the screen goes first. A newer flush replaces one not started.
+        runAsBackgroundWork(kWriterNice);
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_changed.wait(lock, [this] { return (m_pending && !m_busy) || m_stopping; });
@@ -235,6 +239,8 @@ private:
             lock.lock();
         }
     }
+
+    static constexpr int kWriterNice = 10;
 
     const QString m_folder;
     const QString m_settings;
