@@ -1,7 +1,6 @@
 #include "base/threadpolicy.h"
 
 #include <algorithm>
-
 #include <thread>
 
 #if defined(__linux__)
