@@ -124,8 +124,11 @@ ticks_start=$(cpu_ticks)
 relay_ticks_start=$(cpu_ticks "$relay_pid")
 # The UI thread's time on a CPU and its time ready to run but waiting for one (ns): on a small
 # machine shared with the relay, the publisher and the X server, a late heartbeat may be either.
-ui_sched() { awk '{ print $1, $2 }' "/proc/$display_pid/task/$display_pid/schedstat" 2>/dev/null || echo "0 0"; }
+ui_sched() { awk '{ print $1, $2 }' "/proc/$display_pid/task/${1:-$display_pid}/schedstat" 2>/dev/null || echo "0 0"; }
 read -r ui_run_start ui_wait_start < <(ui_sched)
+# The software renderer's render thread, where the display has one (Qt names it after its class).
+render_tid=$(grep -l '^QSGSoftwareRend' /proc/"$display_pid"/task/*/comm 2>/dev/null | head -n 1 | cut -d/ -f5 || true)
+[ -z "$render_tid" ] || read -r render_run_start render_wait_start < <(ui_sched "$render_tid")
 time_start=$EPOCHREALTIME
 log_start=$(wc -l <"$work/display.log")
 nice -n "$backend_nice" node bench/flood_publish.mjs "$http_port" 4242 "$seconds" "$rate" "$connections" "$lines" "$batch" \
@@ -142,6 +145,7 @@ wait "$publisher_pid" || { cat "$work/publisher.err" >&2; die "the publisher fai
 ticks_flood=$(cpu_ticks)
 relay_ticks_flood=$(cpu_ticks "$relay_pid")
 read -r ui_run_flood ui_wait_flood < <(ui_sched)
+[ -z "$render_tid" ] || read -r render_run_flood render_wait_flood < <(ui_sched "$render_tid")
 time_flood=$EPOCHREALTIME
 log_flood=$(wc -l <"$work/display.log")
 figures=$(tail -n 1 "$work/publisher.out")
@@ -217,7 +221,8 @@ say "longest UI-thread stall of each second: median $(sort -n -k3 "$work/ui" | a
   "$(awk '$3 > 1000 / 60 { over++; if (!first) first = NR } END { printf "%d of %d seconds over a frame (16.7 ms)", over, NR; if (over) printf ", the first of them second %d", first }' "$work/ui")"
 # The frames drawn during the flood: "Frame rendered with 'software' renderloop in 9ms, polish=0,
 # sync=1, render=7, swap=0, ...". Where a stall comes from: the frames themselves or the work
-# between them.
+# between them. Only frames drawn on the UI thread are logged so (a render loop without a
+# render thread, as where the environment asks for QSG_RENDER_LOOP=basic).
 sed -n "$((log_start + 1)),${log_flood}p" "$work/display.log" |
   sed -n 's/^Frame rendered with .* in \([0-9]*\)ms, polish=\([0-9]*\), sync=\([0-9]*\), render=\([0-9]*\), swap=\([0-9]*\).*/\1 \2 \3 \4 \5/p' >"$work/frames"
 if [ -s "$work/frames" ]; then
@@ -229,6 +234,8 @@ if [ -s "$work/frames" ]; then
     }')"
 fi
 say "UI thread during the flood: $(awk -v r=$((ui_run_flood - ui_run_start)) -v w=$((ui_wait_flood - ui_wait_start)) \
+  'BEGIN { printf "%.1f s on a CPU, %.1f s ready but waiting for one", r / 1e9, w / 1e9 }')"
+[ -z "$render_tid" ] || say "render thread during the flood: $(awk -v r=$((render_run_flood - render_run_start)) -v w=$((render_wait_flood - render_wait_start)) \
   'BEGIN { printf "%.1f s on a CPU, %.1f s ready but waiting for one", r / 1e9, w / 1e9 }')"
 say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
 if [ -n "$caught_up" ]; then

@@ -72,7 +72,7 @@ start_display() {
     HOME="$home" \
     CUSTOMER_DISPLAY_RELAY_URL="$relay_url" \
     SECOND_DISPLAY_CODE=4242 \
-    QT_LOGGING_RULES="qt.scenegraph.time.renderloop.debug=true" \
+    QT_LOGGING_RULES="qt.scenegraph.time.renderloop.debug=true;qt.scenegraph.renderloop.debug=true" \
     "$display_bin" </dev/null >"$log" 2>&1 &
   display_pid=$!
 }
@@ -84,8 +84,9 @@ stop() {
 
 micros() { local t=${1/./}; echo $((10#$t)); }
 
-# 1. Start to first frame. The display logs one line per frame it has drawn and presented;
-#    the clock starts just before the process is created. Nothing listens on port 9, so the
+# 1. Start to first frame. The display logs one line per frame it has drawn and presented (the
+#    render loop's timing on the UI thread, or its render thread's "done drawing" where it
+#    paints there); the clock starts just before the process is created. Nothing listens on port 9, so the
 #    channel only retries in the background.
 samples=()
 for ((run = 0; run <= runs; run++)); do
@@ -94,7 +95,7 @@ for ((run = 0; run <= runs; run++)); do
   start_display "ws://127.0.0.1:9" "$work/frames"
   first=''
   while IFS= read -r -t 10 line; do
-    if [[ $line == *"Frame rendered"* ]]; then
+    if [[ $line == *"Frame rendered"* || $line == "RT - done drawing"* ]]; then
       first=$EPOCHREALTIME
       break
     fi

@@ -51,6 +51,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(logToStdout);
     drawUpdatesAtOnce();
     QApplication app(argc, argv);
+    paintFramesOnARenderThread();
     QApplication::setApplicationName(QStringLiteral("Customer Display"));
     // The window's close control is ignored; the program is left from the tray menu.
     QApplication::setQuitOnLastWindowClosed(false);

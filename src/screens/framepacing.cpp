@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QtGlobal>
@@ -12,6 +13,26 @@ void drawUpdatesAtOnce()
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", QByteArrayLiteral("0"));
+}
+
+bool wantsRenderThread(QStringView platform, QStringView requestedBackend, bool renderLoopNamed)
+{
+    // The software renderer's threaded loop sends each frame to the window from its own
+    // thread; the X server's connection (xcb) takes that, other platforms' surfaces may not.
+    const bool software = requestedBackend == u"software" || requestedBackend == u"softwarecontext";
+    return software && platform == u"xcb" && !renderLoopNamed;
+}
+
+void paintFramesOnARenderThread()
+{
+    // What Qt Quick reads to choose its renderer, in its order.
+    QString backend = QQuickWindow::sceneGraphBackend();
+    if (backend.isEmpty())
+        backend = qEnvironmentVariable("QT_QUICK_BACKEND");
+    if (backend.isEmpty())
+        backend = qEnvironmentVariable("QMLSCENE_DEVICE");
+    if (wantsRenderThread(QGuiApplication::platformName(), backend, qEnvironmentVariableIsSet("QSG_RENDER_LOOP")))
+        qputenv("QSG_RENDER_LOOP", QByteArrayLiteral("threaded"));
 }
 
 int refreshIntervalMs(double refreshRate)

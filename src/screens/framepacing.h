@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QStringView>
 #include <QTimer>
 
 #include <functional>
@@ -16,6 +17,19 @@ class QQuickWindow;
 // monitor's pace. An update on its own shows 5 ms sooner. A value already in the environment
 // (QT_QPA_UPDATE_IDLE_TIME) is kept. Call before the application object exists.
 void drawUpdatesAtOnce();
+
+// Whether Qt Quick should paint frames on a render thread of their own: with its software
+// renderer on an X server, and only where the environment names no render loop. The UI thread
+// then only polishes the scene and hands it over (the items that paint themselves are painted
+// while it waits); painting the window and sending it to the X server happen beside the next
+// events. `requestedBackend` is what the application or the environment asked Qt Quick for
+// ("software" is the software renderer; empty is the default, a GPU).
+bool wantsRenderThread(QStringView platform, QStringView requestedBackend, bool renderLoopNamed);
+
+// Asks Qt for the threaded render loop where `wantsRenderThread` says so, from the platform
+// the application runs on and the environment. Call after the application object exists and
+// before the first window.
+void paintFramesOnARenderThread();
 
 // The shortest time between two frames of a screen that refreshes `refreshRate` times a
 // second (60 where the screen does not say, and within 30 to 240), in whole milliseconds.

@@ -14,6 +14,9 @@
 #   tray        Xvfb with trayer: the icon appears, the window is full screen off the task bar,
 #               tray events are logged, a click shows the hidden window as it was, the menu
 #               hides and exits, and the exit keeps the last font write
+#   software    Xvfb with Qt Quick's software renderer: frames are painted and presented on a
+#               render thread of their own through a cart and a font change, Qt warns of no
+#               thread misuse, and SIGTERM exits 0; a render loop the environment names is kept
 #   package     builds the Debian package, checks its files and dependencies, and starts the
 #               program extracted from it offscreen until it is on its channel
 #
@@ -173,6 +176,12 @@ wm_states_right() {
   states=$(xprop -id "$1" _NET_WM_STATE 2>/dev/null)
   [[ $states == *_NET_WM_STATE_FULLSCREEN* && $states == *_NET_WM_STATE_SKIP_TASKBAR* ]]
 }
+thread_names() { cat /proc/"$1"/task/*/comm 2>/dev/null | tr '\n' ' '; }
+# Qt names a thread after its class: the software renderer's is QSGSoftwareRenderThread.
+render_threads() { cat /proc/"$1"/task/*/comm 2>/dev/null | grep -c '^QSGSoftwareRend' || true; }
+frames_reported_after() {
+  tail -n "+$(($1 + 1))" "$work/display.log" | grep -qE '^ui: [0-9.]+ s: [1-9][0-9]* frames'
+}
 log_has() { grep -qxF "$2" "$work/$1.log"; }
 
 # The full-screen window covers the panel on this one screen, so the click goes to the icon's
@@ -292,6 +301,36 @@ tray)
   [[ $(settings_of "$work/home") == *'"itemName":"34.0"'* ]] ||
     fail "the font override sent before Exit is not on disk: $(settings_of "$work/home")"
   say "ok: Exit ends with 0 and keeps the font override"
+  ;;
+
+software)
+  start_x
+  export QT_QUICK_BACKEND=software CUSTOMER_DISPLAY_UI_REPORT=1
+  start_relay
+  start_display display "$work/home"
+  wait_for 30 has_subscribers 1 || fail "the display did not come up with the software renderer"
+  [ "$(render_threads "$display_pid")" -eq 1 ] || fail "no render thread: $(thread_names "$display_pid")"
+  before=$(grep -c '^ui: ' "$work/display.log" || true)
+  publish_and_settle '{"orders":[{"id":"l1","count":2,"voidItem":0,"rateOfDiscount":0,"menu":{"name":"Flat white","sale_price":3.5,"cost":1}}]}'
+  publish_and_settle '{"font":{"itemName":34}}'
+  # Each second the display reports the frames presented in it (the render thread's).
+  wait_for 5 frames_reported_after "$before" || fail "no frames were presented after the cart"
+  kill -TERM "$display_pid"
+  end_status "$display_pid"
+  [ "$status" -eq 0 ] || fail "SIGTERM ended the display with $status"
+  [[ $(settings_of "$work/home") == *'"itemName":"34.0"'* ]] || fail "the font override is not on disk"
+  if grep -E 'QPixmap|QBackingStore|QObject::|QThread' "$work/display.log"; then
+    fail "Qt warned about threads"
+  fi
+  say "ok: the software renderer paints on a render thread of its own"
+
+  QSG_RENDER_LOOP=basic start_display basic "$work/home"
+  wait_for 30 has_subscribers 1 || fail "the display did not come up with the basic render loop"
+  [ "$(render_threads "$display_pid")" -eq 0 ] || fail "a render thread despite QSG_RENDER_LOOP=basic"
+  kill -TERM "$display_pid"
+  end_status "$display_pid"
+  [ "$status" -eq 0 ] || fail "SIGTERM ended the display with $status"
+  say "ok: a render loop named in the environment is kept"
   ;;
 
 package)

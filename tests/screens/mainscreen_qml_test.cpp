@@ -692,3 +692,23 @@ TEST(RefreshInterval, followsTheScreenWithinBounds)
     for (const auto &c : cases)
         EXPECT_EQ(refreshIntervalMs(c.rate), c.ms) << c.rate;
 }
+
+TEST(RenderThread, onlyForTheSoftwareRendererOnXWhereNoLoopIsNamed)
+{
+    const struct
+    {
+        const char16_t *platform;
+        const char16_t *backend;
+        bool loopNamed;
+        bool wanted;
+    } cases[] = {
+        {u"xcb", u"software", false, true},       {u"xcb", u"softwarecontext", false, true},
+        {u"xcb", u"software", true, false},       {u"xcb", u"", false, false},
+        {u"offscreen", u"software", false, false}, {u"wayland", u"software", false, false},
+        {u"eglfs", u"software", false, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wantsRenderThread(c.platform, c.backend, c.loopNamed), c.wanted)
+            << QString::fromUtf16(c.platform).toStdString() << " " << QString::fromUtf16(c.backend).toStdString()
+            << " " << c.loopNamed;
+}
