@@ -124,11 +124,14 @@ ticks_start=$(cpu_ticks)
 relay_ticks_start=$(cpu_ticks "$relay_pid")
 # The UI thread's time on a CPU and its time ready to run but waiting for one (ns): on a small
 # machine shared with the relay, the publisher and the X server, a late heartbeat may be either.
-ui_sched() { awk '{ print $1, $2 }' "/proc/$display_pid/task/${1:-$display_pid}/schedstat" 2>/dev/null || echo "0 0"; }
-read -r ui_run_start ui_wait_start < <(ui_sched)
+# `thread_sched [TID]`: the UI thread's figures, or those of the display's thread TID.
+thread_sched() { awk '{ print $1, $2 }' "/proc/$display_pid/task/${1:-$display_pid}/schedstat" 2>/dev/null || echo "0 0"; }
+# `sched_words RUN WAIT`: two differences of those figures in words.
+sched_words() { awk -v r="$1" -v w="$2" 'BEGIN { printf "%.1f s on a CPU, %.1f s ready but waiting for one", r / 1e9, w / 1e9 }'; }
+read -r ui_run_start ui_wait_start < <(thread_sched)
 # The software renderer's render thread, where the display has one (Qt names it after its class).
 render_tid=$(grep -l '^QSGSoftwareRend' /proc/"$display_pid"/task/*/comm 2>/dev/null | head -n 1 | cut -d/ -f5 || true)
-[ -z "$render_tid" ] || read -r render_run_start render_wait_start < <(ui_sched "$render_tid")
+[ -z "$render_tid" ] || read -r render_run_start render_wait_start < <(thread_sched "$render_tid")
 time_start=$EPOCHREALTIME
 log_start=$(wc -l <"$work/display.log")
 nice -n "$backend_nice" node bench/flood_publish.mjs "$http_port" 4242 "$seconds" "$rate" "$connections" "$lines" "$batch" \
@@ -144,8 +147,8 @@ done
 wait "$publisher_pid" || { cat "$work/publisher.err" >&2; die "the publisher failed"; }
 ticks_flood=$(cpu_ticks)
 relay_ticks_flood=$(cpu_ticks "$relay_pid")
-read -r ui_run_flood ui_wait_flood < <(ui_sched)
-[ -z "$render_tid" ] || read -r render_run_flood render_wait_flood < <(ui_sched "$render_tid")
+read -r ui_run_flood ui_wait_flood < <(thread_sched)
+[ -z "$render_tid" ] || read -r render_run_flood render_wait_flood < <(thread_sched "$render_tid")
 time_flood=$EPOCHREALTIME
 log_flood=$(wc -l <"$work/display.log")
 figures=$(tail -n 1 "$work/publisher.out")
@@ -233,10 +236,9 @@ if [ -s "$work/frames" ]; then
       if (over) printf " (on average polish %.1f, sync %.1f, render %.1f, swap %.1f ms)", p / over, s / over, r / over, w / over
     }')"
 fi
-say "UI thread during the flood: $(awk -v r=$((ui_run_flood - ui_run_start)) -v w=$((ui_wait_flood - ui_wait_start)) \
-  'BEGIN { printf "%.1f s on a CPU, %.1f s ready but waiting for one", r / 1e9, w / 1e9 }')"
-[ -z "$render_tid" ] || say "render thread during the flood: $(awk -v r=$((render_run_flood - render_run_start)) -v w=$((render_wait_flood - render_wait_start)) \
-  'BEGIN { printf "%.1f s on a CPU, %.1f s ready but waiting for one", r / 1e9, w / 1e9 }')"
+say "UI thread during the flood: $(sched_words $((ui_run_flood - ui_run_start)) $((ui_wait_flood - ui_wait_start)))"
+[ -z "$render_tid" ] ||
+  say "render thread during the flood: $(sched_words $((render_run_flood - render_run_start)) $((render_wait_flood - render_wait_start)))"
 say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
 if [ -n "$caught_up" ]; then
   say "last state: shown and stored as sent (store and fonts), $caught_up s after the flood ended" \

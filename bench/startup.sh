@@ -86,8 +86,8 @@ micros() { local t=${1/./}; echo $((10#$t)); }
 
 # 1. Start to first frame. The display logs one line per frame it has drawn and presented (the
 #    render loop's timing on the UI thread, or its render thread's "done drawing" where it
-#    paints there); the clock starts just before the process is created. Nothing listens on port 9, so the
-#    channel only retries in the background.
+#    paints there); the clock starts just before the process is created. Nothing listens on
+#    port 9, so the channel only retries in the background.
 samples=()
 for ((run = 0; run <= runs; run++)); do
   mkfifo "$work/frames"
