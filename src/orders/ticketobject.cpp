@@ -1057,6 +1057,7 @@ QThreadPool &partReaders()
 {
     static QThreadPool *const pool = [] {
         auto *readers = new QThreadPool;
+        readers->setObjectName(QStringLiteral("order readers"));
         readers->setMaxThreadCount(int(kMostParts) - 1);
         readers->setExpiryTimeout(-1);
         return readers;
