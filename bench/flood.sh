@@ -20,9 +20,9 @@ Usage: bench/flood.sh [--build DIR] [--seconds N] [--rate N] [--connections N] [
   --settle N        seconds the display may take to catch up after the flood (default 120)
   --backend-nice N  run the relay and the publisher at this niceness (default 0): in a store
                     they run on other machines, here they take the display's CPU
-  --display-cpu N   run the display alone on CPU N, and the relay, the publisher and the X
-                    server on the other CPUs: a store's display machine, where the back end
-                    is elsewhere
+  --display-cpu N   run the display alone on CPU N (or CPUs N,M,...), and the relay, the
+                    publisher and the X server on the other CPUs: a store's display machine,
+                    where the back end is elsewhere
 
 Fails when the display ends, or does not show and store the last state sent.
 EOF
@@ -66,11 +66,15 @@ done
 [ "$connections" -le 16 ] || die "the relay takes at most 16 publish connections at once"
 if [ -n "$display_cpu" ]; then
   cpus=$(getconf _NPROCESSORS_ONLN)
-  [[ $display_cpu =~ ^[0-9]+$ ]] && [ "$display_cpu" -lt "$cpus" ] || die "--display-cpu takes a CPU from 0 to $((cpus - 1))"
-  [ "$cpus" -ge 2 ] || die "--display-cpu needs two CPUs or more"
+  [[ $display_cpu =~ ^[0-9]+(,[0-9]+)*$ ]] || die "--display-cpu takes CPUs from 0 to $((cpus - 1)), a comma between two"
+  for cpu in ${display_cpu//,/ }; do
+    [ "$cpu" -lt "$cpus" ] || die "--display-cpu takes CPUs from 0 to $((cpus - 1)), a comma between two"
+  done
+  cpu_words="CPU$([[ $display_cpu != *,* ]] || echo s) $display_cpu"
   # Everything this script starts runs on the other CPUs; the display is moved once started.
+  others=$(seq 0 $((cpus - 1)) | grep -vxF -f <(tr , '\n' <<<"$display_cpu") | paste -sd, || true)
+  [ -n "$others" ] || die "--display-cpu must leave a CPU for the relay and the publisher"
   if [ -z "${FLOOD_PINNED:-}" ]; then
-    others=$(seq 0 $((cpus - 1)) | grep -vx "$display_cpu" | paste -sd,)
     FLOOD_PINNED=1 exec taskset -c "$others" "$0" "${arguments[@]}"
   fi
 fi
@@ -106,7 +110,7 @@ fi
 # graph logs the time of each frame it draws and its parts.
 CUSTOMER_DISPLAY_UI_REPORT=1 QT_LOGGING_RULES="${QT_LOGGING_RULES:+$QT_LOGGING_RULES;}qt.scenegraph.time.renderloop=true" start_display "$display_bin" "$ws_port" "http://127.0.0.1:9" "$key"
 # All its threads; those it makes later inherit the CPU of the thread that makes them.
-[ -z "$display_cpu" ] || taskset -a -p -c "$display_cpu" "$display_pid" >/dev/null || die "could not move the display to CPU $display_cpu"
+[ -z "$display_cpu" ] || taskset -a -p -c "$display_cpu" "$display_pid" >/dev/null || die "could not move the display to $cpu_words"
 await_subscribed "$sender_bin" "$http_port" '{"orders":[]}' ||
   die "the display ended or did not subscribe within 30 s"
 sleep 2
@@ -117,7 +121,7 @@ rss_kb() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$display_pid/status"; }
 alive() { kill -0 "$display_pid" 2>/dev/null || { tail -n 40 "$work/display.log" >&2; die "the display ended"; }; }
 
 say "display (pid $display_pid) on X display ${DISPLAY:-?}: $rate events/s asked for $seconds s," \
-  "$connections connections, up to $batch events a request, carts of $lines lines$([ "$backend_nice" -eq 0 ] || echo ", relay and publisher at nice $backend_nice")$([ -z "$display_cpu" ] || echo ", the display alone on CPU $display_cpu")"
+  "$connections connections, up to $batch events a request, carts of $lines lines$([ "$backend_nice" -eq 0 ] || echo ", relay and publisher at nice $backend_nice")$([ -z "$display_cpu" ] || echo ", the display alone on $cpu_words")"
 rss_start=$(rss_kb)
 rss_peak=$rss_start
 ticks_start=$(cpu_ticks)
