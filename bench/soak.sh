@@ -32,8 +32,14 @@ die() { printf 'soak: %s\n' "$*" >&2; exit 1; }
 # trend: the time after the warm-up is cut into ten equal stretches of several rounds each, and
 # a least-squares line through their medians gives it (its slope times the time sampled), with
 # its standard error. The medians of the window after the warm-up and of the last one are
-# printed beside it. Open files and threads compare by those medians: the decoding and download
-# workers that come and go every round are not growth, what stays is.
+# printed beside it. Open files and threads compare by what stays: the count of those two windows
+# that nine samples in ten reach, so that a worker that comes and goes (one may be there half the
+# time) is not growth, while a thread or a file that leaks stays in every sample after it.
+# Threads of Qt's shared pool are counted apart and left out of both: the raster paint engine
+# fills large areas on them, as many at once as the area asks for up to one a core, and with
+# work every few seconds they seldom expire; so their count rises to the largest fill so far and
+# stays, bounded by the pool. Each has a wakeup file of its own, left out of the open files with
+# it. The display's own pools have names of their own and count as threads.
 summarise() {
   local csv=$1 warmup=$2 duration window
   duration=$(awk -F, 'NR > 1 { last = $1 } END { print last + 0 }' "$csv")
@@ -43,11 +49,16 @@ summarise() {
       for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
       return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
     }
+    # What nine samples in ten reach: the tenth percentile (the list is sorted by median()).
+    function staying(list, n) { median(list, n); return list[int((n + 9) / 10)] }
     NR == 1 { next }
-    $1 >= warmup && $1 < warmup + window { a++; rssA[a] = $2; anonA[a] = $3; fdA[a] = $5; thA[a] = $6 }
-    $1 > duration - window { b++; rssB[b] = $2; anonB[b] = $3; fdB[b] = $5; thB[b] = $6 }
+    # The shared pool ($7) is left out of the threads and the open files; earlier samples have none.
+    { pool = $7 + 0; fds = $5 - pool; threads = $6 - pool }
+    $1 >= warmup && $1 < warmup + window { a++; rssA[a] = $2; anonA[a] = $3; fdA[a] = fds; thA[a] = threads; poolA[a] = pool }
+    $1 > duration - window { b++; rssB[b] = $2; anonB[b] = $3; fdB[b] = fds; thB[b] = threads; poolB[b] = pool }
     $1 >= warmup {
-      cpu += $4; n++; if ($2 > peak) peak = $2; if ($5 > fdPeak) fdPeak = $5; if ($6 > thPeak) thPeak = $6
+      cpu += $4; n++; if ($2 > peak) peak = $2; if (fds > fdPeak) fdPeak = fds; if (threads > thPeak) thPeak = threads
+      if (pool > poolPeak) poolPeak = pool
       # Its stretch: one of ten equal parts of the time after the warm-up.
       k = int(($1 - warmup) * parts / (duration - warmup)); if (k >= parts) k = parts - 1
       count[k]++; part[k, count[k]] = $2
@@ -55,7 +66,8 @@ summarise() {
     END {
       if (a == 0 || b == 0 || warmup + window > duration - window || n < 3) { print "soak: too few samples for a verdict"; exit 1 }
       ra = median(rssA, a); rb = median(rssB, b); na = median(anonA, a); nb = median(anonB, b)
-      fa = median(fdA, a); fb = median(fdB, b); ta = median(thA, a); tb = median(thB, b)
+      fa = staying(fdA, a); fb = staying(fdB, b); ta = staying(thA, a); tb = staying(thB, b)
+      pa = staying(poolA, a); pb = staying(poolB, b)
       # The trend through the medians of ten equal stretches, in kB over the time sampled.
       span = duration - warmup
       for (k = 0; k < parts; k++) {
@@ -70,7 +82,7 @@ summarise() {
       growth = slope * span; spread = sqrt(residual / (parts - 2) / cxx) * span
       printf "%d s sampled, warm-up %d s, windows of %d s\n", duration, warmup, window
       printf "resident memory: trend %+d kB (standard error %d kB) over the %d s after warm-up, through the medians of ten stretches; medians %.1f MB after warm-up, %.1f MB at the end (%+d kB, anonymous %+d kB); peak %.1f MB\n", growth, spread, span, ra / 1024, rb / 1024, rb - ra, nb - na, peak / 1024
-      printf "open files: %d after warm-up, %d at the end (peak %d); threads: %d after warm-up, %d at the end (peak %d)\n", fa, fb, fdPeak, ta, tb, thPeak
+      printf "open files: %d after warm-up, %d at the end (peak %d); threads: %d after warm-up, %d at the end (peak %d); each the count nine samples in ten reach, Qt'"'"'s shared pool left out; the shared pool: %d threads after warm-up, %d at the end (peak %d)\n", fa, fb, fdPeak, ta, tb, thPeak, pa, pb, poolPeak
       printf "CPU after warm-up: %.1f %% of one core on average\n", cpu / n
       bad = 0
       if (growth > 1024) { print "soak: FAIL: resident memory grew by more than 1 MB"; bad = 1 }
@@ -214,12 +226,13 @@ pids+=("$sender_pid")
 say "display (pid $display_pid) on X display ${DISPLAY:-?} for $minutes min (warm-up $warmup s), samples every $interval s into $csv"
 
 # Samples: seconds since start, resident memory (all and anonymous, kB), CPU over the last
-# interval (% of one core), open file descriptors, threads.
+# interval (% of one core), open file descriptors, threads, and the threads of Qt's shared pool
+# among them (the only ones named "Thread (pooled)").
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$display_pid/stat"; }
 status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$display_pid/status"; }
 mkdir -p "$(dirname "$csv")"
-echo 'seconds,rss_kb,rss_anon_kb,cpu_percent,fds,threads' >"$csv"
+echo 'seconds,rss_kb,rss_anon_kb,cpu_percent,fds,threads,shared_pool' >"$csv"
 start=$SECONDS
 last_ticks=$(cpu_ticks)
 last_time=$EPOCHREALTIME
@@ -232,7 +245,8 @@ while [ $((SECONDS - start)) -lt "$duration" ]; do
   cpu=$(awk -v t="$((now_ticks - last_ticks))" -v hz="$ticks" -v a="$last_time" -v b="$now_time" \
     'BEGIN { printf "%.1f", 100 * t / hz / (b - a) }')
   fds=$(find "/proc/$display_pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
-  echo "$((SECONDS - start)),$(status_kb VmRSS),$(status_kb RssAnon),$cpu,$fds,$(status_kb Threads)" >>"$csv"
+  pool=$(cat "/proc/$display_pid"/task/*/comm 2>/dev/null | grep -c '^Thread (pooled)$' || true)
+  echo "$((SECONDS - start)),$(status_kb VmRSS),$(status_kb RssAnon),$cpu,$fds,$(status_kb Threads),$pool" >>"$csv"
   last_ticks=$now_ticks
   last_time=$now_time
 done
