@@ -16,11 +16,13 @@ failures=0
 #   pool_at  Qt's shared pool goes from 14 to 15 threads (and files) at this second
 #   flicker  a worker thread and its file there every other second in the last 5 minutes
 #   old      the six columns of earlier runs, without the shared pool
+#   duration seconds sampled (default 1800)
 samples() {
   local assignments=(-v growth="$1") option
   for option in "${@:2}"; do assignments+=(-v "$option"); done
   awk "${assignments[@]}" 'BEGIN {
-    duration = 1800; warmup = 300
+    if (!duration) duration = 1800
+    warmup = 300
     printf "seconds,rss_kb,rss_anon_kb,cpu_percent,fds,threads%s\n", old ? "" : ",shared_pool"
     for (t = 1; t <= duration; t++) {
       # A cart that grows and clears every 50 s: about 10 MB of swing.
@@ -69,7 +71,7 @@ for row in "${cases[@]}"; do
 done
 
 # Too short a run for a verdict.
-samples 0 | head -n 200 >"$work/short.csv"
+samples 0 duration=150 >"$work/short.csv"
 if out=$(bash "$soak" --summary "$work/short.csv" --warmup 60 2>&1) || ! grep -q "too few samples" <<<"$out"; then
   echo "FAIL  a run too short for a verdict: $out"
   failures=$((failures + 1))
