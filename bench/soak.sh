@@ -54,8 +54,12 @@ summarise() {
     NR == 1 { next }
     # The shared pool ($7) is left out of the threads and the open files; earlier samples have none.
     { pool = $7 + 0; fds = $5 - pool; threads = $6 - pool }
-    $1 >= warmup && $1 < warmup + window { a++; rssA[a] = $2; anonA[a] = $3; fdA[a] = fds; thA[a] = threads; poolA[a] = pool }
-    $1 > duration - window { b++; rssB[b] = $2; anonB[b] = $3; fdB[b] = fds; thB[b] = threads; poolB[b] = pool }
+    # Anonymous memory in huge pages ($8), where the samples have it: the kernel may gather a
+    # heap of small pages into a huge one later, and the memory of that page is then resident
+    # whole; a step in it beside a step in resident memory is made by the kernel, not the display.
+    NF >= 8 { huge = 1 }
+    $1 >= warmup && $1 < warmup + window { a++; rssA[a] = $2; anonA[a] = $3; fdA[a] = fds; thA[a] = threads; poolA[a] = pool; hugeA[a] = $8 + 0 }
+    $1 > duration - window { b++; rssB[b] = $2; anonB[b] = $3; fdB[b] = fds; thB[b] = threads; poolB[b] = pool; hugeB[b] = $8 + 0 }
     $1 >= warmup {
       cpu += $4; n++; if ($2 > peak) peak = $2; if (fds > fdPeak) fdPeak = fds; if (threads > thPeak) thPeak = threads
       if (pool > poolPeak) poolPeak = pool
@@ -82,6 +86,7 @@ summarise() {
       growth = slope * span; spread = sqrt(residual / (parts - 2) / cxx) * span
       printf "%d s sampled, warm-up %d s, windows of %d s\n", duration, warmup, window
       printf "resident memory: trend %+d kB (standard error %d kB) over the %d s after warm-up, through the medians of ten stretches; medians %.1f MB after warm-up, %.1f MB at the end (%+d kB, anonymous %+d kB); peak %.1f MB\n", growth, spread, span, ra / 1024, rb / 1024, rb - ra, nb - na, peak / 1024
+      if (huge) printf "in huge pages: medians %.1f MB after warm-up, %.1f MB at the end\n", median(hugeA, a) / 1024, median(hugeB, b) / 1024
       printf "open files: %d after warm-up, %d at the end (peak %d); threads: %d after warm-up, %d at the end (peak %d); each the count nine samples in ten reach, Qt'"'"'s shared pool left out; the shared pool: %d threads after warm-up, %d at the end (peak %d)\n", fa, fb, fdPeak, ta, tb, thPeak, pa, pb, poolPeak
       printf "CPU after warm-up: %.1f %% of one core on average\n", cpu / n
       bad = 0
@@ -227,12 +232,12 @@ say "display (pid $display_pid) on X display ${DISPLAY:-?} for $minutes min (war
 
 # Samples: seconds since start, resident memory (all and anonymous, kB), CPU over the last
 # interval (% of one core), open file descriptors, threads, and the threads of Qt's shared pool
-# among them (the only ones named "Thread (pooled)").
+# among them (the only ones named "Thread (pooled)"), anonymous memory in huge pages (kB).
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$display_pid/stat"; }
 status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$display_pid/status"; }
 mkdir -p "$(dirname "$csv")"
-echo 'seconds,rss_kb,rss_anon_kb,cpu_percent,fds,threads,shared_pool' >"$csv"
+echo 'seconds,rss_kb,rss_anon_kb,cpu_percent,fds,threads,shared_pool,anon_huge_kb' >"$csv"
 start=$SECONDS
 last_ticks=$(cpu_ticks)
 last_time=$EPOCHREALTIME
@@ -246,7 +251,8 @@ while [ $((SECONDS - start)) -lt "$duration" ]; do
     'BEGIN { printf "%.1f", 100 * t / hz / (b - a) }')
   fds=$(find "/proc/$display_pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
   pool=$(cat "/proc/$display_pid"/task/*/comm 2>/dev/null | grep -c '^Thread (pooled)$' || true)
-  echo "$((SECONDS - start)),$(status_kb VmRSS),$(status_kb RssAnon),$cpu,$fds,$(status_kb Threads),$pool" >>"$csv"
+  huge=$(awk '$1 == "AnonHugePages:" { print $2 }' "/proc/$display_pid/smaps_rollup" 2>/dev/null || true)
+  echo "$((SECONDS - start)),$(status_kb VmRSS),$(status_kb RssAnon),$cpu,$fds,$(status_kb Threads),$pool,${huge:-0}" >>"$csv"
   last_ticks=$now_ticks
   last_time=$now_time
 done
