@@ -56,7 +56,7 @@ summarise() {
     { pool = $7 + 0; fds = $5 - pool; threads = $6 - pool }
     # Anonymous memory in huge pages ($8), where the samples have it: the kernel may gather a
     # heap of small pages into a huge one later, and the memory of that page is then resident
-    # whole; a step in it beside a step in resident memory is made by the kernel, not the display.
+    # whole; a step in it beside a step in resident memory points to the kernel, not the display.
     NF >= 8 { huge = 1 }
     $1 >= warmup && $1 < warmup + window { a++; rssA[a] = $2; anonA[a] = $3; fdA[a] = fds; thA[a] = threads; poolA[a] = pool; hugeA[a] = $8 + 0 }
     $1 > duration - window { b++; rssB[b] = $2; anonB[b] = $3; fdB[b] = fds; thB[b] = threads; poolB[b] = pool; hugeB[b] = $8 + 0 }

@@ -4,7 +4,7 @@
 # with workers that come and go, Qt's shared pool growing to its largest fill, and a thread or
 # a file that leaks.
 set -euo pipefail
-soak=${SOAK_SCRIPT:-$(dirname "$0")/../../bench/soak.sh}
+soak=$(dirname "$0")/../../bench/soak.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
