@@ -100,7 +100,6 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char **argv)
 {
-    useHugePagesForLargeBlocks(argv); // as the display's main does
     drawUpdatesAtOnce();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("QT_QUICK_BACKEND", "software", 0);

@@ -312,7 +312,6 @@ BENCHMARK(BM_startAfterFontEvent)->Arg(0)->Arg(100'000)->Unit(benchmark::kMicros
 
 int main(int argc, char **argv)
 {
-    useHugePagesForLargeBlocks(argv); // as the display's main does
     QCoreApplication app(argc, argv);
     returnLargeBlocksToTheSystem(); // the display's heap settings
     // "writing terminal id" from the first update of each benchmark would clutter the table.

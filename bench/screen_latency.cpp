@@ -426,7 +426,6 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 
 int main(int argc, char **argv)
 {
-    useHugePagesForLargeBlocks(argv); // as the display's main does
     drawUpdatesAtOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");

@@ -46,7 +46,6 @@ void logToStdout(QtMsgType, const QMessageLogContext &, const QString &message)
 
 int main(int argc, char *argv[])
 {
-    useHugePagesForLargeBlocks(argv);
     returnLargeBlocksToTheSystem();
     qInstallMessageHandler(logToStdout);
     drawUpdatesAtOnce();

@@ -5,10 +5,6 @@
 #include <QIODevice>
 
 #include <cstdlib> // defines __GLIBC__ where it applies
-#include <fstream>
-#include <iterator>
-
-#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -26,60 +22,6 @@ void returnLargeBlocksToTheSystem()
     // stream of big carts reuses it instead of faulting fresh pages in each time (on a virtual
     // machine a fault can cost tens of microseconds). QuietHeapTrim gives it back once quiet.
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
-#endif
-}
-
-std::string tunablesAskingForHugePages(const char *current)
-{
-    const std::string_view now = current ? current : "";
-    if (now.find("glibc.malloc.hugetlb") != std::string_view::npos)
-        return {}; // someone chose already, perhaps to turn it off
-    std::string wanted(now);
-    if (!wanted.empty())
-        wanted += ':';
-    return wanted + "glibc.malloc.hugetlb=1";
-}
-
-bool hugePagesOnlyOnRequest(std::string_view setting)
-{
-    return setting.find("[madvise]") != std::string_view::npos;
-}
-
-void useHugePagesForLargeBlocks(char **argv)
-{
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-    // The environment first: after the restart it already decides, and nothing more is read.
-    const char *before = std::getenv("GLIBC_TUNABLES");
-    const std::string wanted = tunablesAskingForHugePages(before);
-    if (wanted.empty())
-        return;
-    // With "always" every large mapping gets huge pages anyway; with "never" none can.
-    // Read and closed before the restart, which would otherwise inherit the open file.
-    const std::string setting = [] {
-        std::ifstream settingFile("/sys/kernel/mm/transparent_hugepage/enabled");
-        return std::string((std::istreambuf_iterator<char>(settingFile)), std::istreambuf_iterator<char>());
-    }();
-    if (!hugePagesOnlyOnRequest(setting))
-        return;
-    const std::string kept = before ? before : "";
-    if (setenv("GLIBC_TUNABLES", wanted.c_str(), 1) != 0)
-        return;
-    // By its own path, not /proc/self/exe: the process keeps its name ("customer-display", not
-    // "exe") for ps, top and the logs. A program replaced on disk since it started cannot be
-    // restarted this way and carries on as it is.
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length > 0) {
-        path[length] = '\0';
-        execv(path, argv);
-    }
-    // Could not restart: carry on as things are, and leave the environment as it was.
-    if (before)
-        setenv("GLIBC_TUNABLES", kept.c_str(), 1);
-    else
-        unsetenv("GLIBC_TUNABLES");
-#else
-    (void)argv;
 #endif
 }
 

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <string>
-#include <string_view>
 
 // Makes the allocator hand every large block (a decoded picture, a texture) straight back to the
 // system when it is freed. By default glibc raises its threshold for such blocks to the size of
@@ -14,23 +12,6 @@
 // full-screen pictures all day keeps a growing heap it never returns. Also keeps the top of the
 // heap between updates (see QuietHeapTrim for when it goes back). Call once, at start.
 void returnLargeBlocksToTheSystem();
-
-// Restarts the program (same arguments, same process id) with glibc's allocator asked to back its
-// large blocks and the growth of its heap with transparent huge pages. A big cart arrives as a few
-// blocks of megabytes that are mapped fresh for every update; in small pages each megabyte costs
-// 256 page faults, and on a virtual machine a fault can cost tens of microseconds. Nothing is
-// restarted when the environment already decides it, or when the system's setting is not the
-// common "madvise" (with "always" large mappings get huge pages anyway, with "never" none can).
-// Returns when nothing was restarted. Call first thing in main, before any thread exists.
-void useHugePagesForLargeBlocks(char **argv);
-
-// What GLIBC_TUNABLES should become to ask for huge pages, given its current value (null when
-// unset); empty when it already decides that itself.
-std::string tunablesAskingForHugePages(const char *current);
-
-// Whether the system's transparent huge page setting (the text of
-// /sys/kernel/mm/transparent_hugepage/enabled) gives huge pages only to memory that asks.
-bool hugePagesOnlyOnRequest(std::string_view setting);
 
 // This process's resident memory in MB, from /proc; -1 where that cannot be read.
 double residentMemoryMb();

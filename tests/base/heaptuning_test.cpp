@@ -4,10 +4,6 @@
 #include "base/heaptuning.h"
 #include "support/fakes.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -125,62 +121,4 @@ TEST(HeapTuningTest, aWallClockSetBackOrForwardLeavesTheQuietTimeAlone)
         scheduler.advance(1);
         EXPECT_EQ(trims, 1) << "2 s after the last event";
     }
-}
-
-TEST(HeapTuningTest, hugePagesAreAskedForUnlessTheEnvironmentDecides)
-{
-    struct Case
-    {
-        const char *current;
-        std::string wanted;
-    };
-    const Case cases[] = {
-        {nullptr, "glibc.malloc.hugetlb=1"},
-        {"", "glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.tcache_count=7", "glibc.malloc.tcache_count=7:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlb=0", ""},
-        {"glibc.malloc.tcache_count=7:glibc.malloc.hugetlb=2", ""},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(tunablesAskingForHugePages(c.current), c.wanted) << (c.current ? c.current : "(unset)");
-
-    EXPECT_TRUE(hugePagesOnlyOnRequest("always [madvise] never\n"));
-    EXPECT_FALSE(hugePagesOnlyOnRequest("[always] madvise never\n"));
-    EXPECT_FALSE(hugePagesOnlyOnRequest("always madvise [never]\n"));
-    EXPECT_FALSE(hugePagesOnlyOnRequest(""));
-}
-
-// The program restarts itself once, asking for huge pages, and its large blocks are then marked
-// for them; a choice already in the environment is left as it is. The restarted program holds
-// none of the files the first one read to decide.
-TEST(HeapTuningTest, theProgramRestartsAskingForHugePages)
-{
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "only glibc's own allocator reads the setting";
-#else
-    QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
-    if (!setting.open(QIODevice::ReadOnly) || !hugePagesOnlyOnRequest(setting.readAll().toStdString()))
-        GTEST_SKIP() << "this system does not give huge pages on request only";
-    const auto probe = [](const char *tunables) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("GLIBC_TUNABLES"));
-        if (tunables)
-            environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromLatin1(tunables));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(CD_HUGEPAGE_PROBE), {});
-        EXPECT_TRUE(process.waitForFinished(10'000));
-        EXPECT_EQ(process.exitCode(), 0);
-        return QString::fromUtf8(process.readAllStandardOutput());
-    };
-    const QString asked = probe(nullptr);
-    EXPECT_TRUE(asked.contains(QLatin1String("name=hugepage-probe\n"))) << asked.toStdString();
-    EXPECT_TRUE(asked.contains(QLatin1String("tunables=glibc.malloc.hugetlb=1\n"))) << asked.toStdString();
-    EXPECT_TRUE(asked.contains(QLatin1String(" hg"))) << asked.toStdString();
-    EXPECT_FALSE(asked.contains(QLatin1String("open=/sys/"))) << asked.toStdString();
-
-    const QString refused = probe("glibc.malloc.hugetlb=0");
-    EXPECT_TRUE(refused.contains(QLatin1String("tunables=glibc.malloc.hugetlb=0\n"))) << refused.toStdString();
-    EXPECT_FALSE(refused.contains(QLatin1String(" hg"))) << refused.toStdString();
-#endif
 }
