@@ -27,8 +27,8 @@ say() { printf 'soak: %s\n' "$*"; }
 die() { printf 'soak: %s\n' "$*" >&2; exit 1; }
 
 # The verdict over a CSV of samples. Resident memory swings by tens of megabytes with the stream
-# (a big cart, then its clear; huge pages make the swing coarser), so two short windows differ by
-# more than the 1 MB the run must stay within even when nothing grows. The growth is therefore a
+# (a big cart, then its clear), so two short windows differ by more than the 1 MB the run must
+# stay within even when nothing grows. The growth is therefore a
 # trend: the time after the warm-up is cut into ten equal stretches of several rounds each, and
 # a least-squares line through their medians gives it (its slope times the time sampled), with
 # its standard error. The medians of the window after the warm-up and of the last one are
