@@ -28,18 +28,18 @@ die() { printf 'soak: %s\n' "$*" >&2; exit 1; }
 
 # The verdict over a CSV of samples. Resident memory swings by tens of megabytes with the stream
 # (a big cart, then its clear), so two short windows differ by more than the 1 MB the run must
-# stay within even when nothing grows. The growth is therefore a
-# trend: the time after the warm-up is cut into ten equal stretches of several rounds each, and
-# a least-squares line through their medians gives it (its slope times the time sampled), with
-# its standard error. The medians of the window after the warm-up and of the last one are
-# printed beside it. Open files and threads compare by what stays: the count of those two windows
-# that nine samples in ten reach, so that a worker that comes and goes (one may be there half the
-# time) is not growth, while a thread or a file that leaks stays in every sample after it.
-# Threads of Qt's shared pool are counted apart and left out of both: the raster paint engine
-# fills large areas on them, as many at once as the area asks for up to one a core, and with
-# work every few seconds they seldom expire; so their count rises to the largest fill so far and
-# stays, bounded by the pool. Each has a wakeup file of its own, left out of the open files with
-# it. The display's own pools have names of their own and count as threads.
+# stay within even when nothing grows. The growth is therefore a trend: the time after the warm-up
+# is cut into ten equal stretches of several rounds each, and a least-squares line through their
+# medians gives it (its slope times the time sampled), with its standard error. The medians of the
+# window after the warm-up and of the last one are printed beside it. Open files and threads
+# compare by what stays: the count of those two windows that nine samples in ten reach, so that a
+# worker that comes and goes (one may be there half the time) is not growth, while a thread or a
+# file that leaks stays in every sample after it. Threads of Qt's shared pool are counted apart
+# and left out of both: the raster paint engine fills large areas on them, as many at once as the
+# area asks for up to one a core, and with work every few seconds they seldom expire; so their
+# count rises to the largest fill so far and stays, bounded by the pool. Each has a wakeup file of
+# its own, left out of the open files with it. The display's own pools have names of their own and
+# count as threads.
 summarise() {
   local csv=$1 warmup=$2 duration window
   duration=$(awk -F, 'NR > 1 { last = $1 } END { print last + 0 }' "$csv")
