@@ -127,7 +127,9 @@ public:
         // The pairing dialog would cover the screen for its first five seconds.
         screen->dialogs().closeTopmost();
         QObject::connect(screen->window(), &QQuickWindow::frameSwapped, screen->window(), [this] {
-            if (applied && presented == Clock::time_point{})
+            // A frame shows the update once the page it belongs to is on show: the cart and
+            // payment pages are made in the background the first time they show.
+            if (applied && presented == Clock::time_point{} && screen->pagesSettled())
                 presented = Clock::now();
         }, Qt::DirectConnection);
         // The view models rebuild once per turn of the event loop, after the state has applied

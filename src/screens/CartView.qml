@@ -154,7 +154,13 @@ Rectangle {
                 followsEnd = false;
                 glideAnimation.stop();
             }
-            Component.onCompleted: Qt.callLater(list.glideToEnd)
+            // At its end as it is made: its tiles are then made with the page, in the background
+            // like the rest of it and before it shows (left to the list's first layout, they were
+            // made all at once as it showed), and they are the newest lines, not the first ones.
+            Component.onCompleted: {
+                positionViewAtEnd();
+                Qt.callLater(list.glideToEnd);
+            }
         }
 
         // The promotions and the totals. When they need more than their share, they scroll

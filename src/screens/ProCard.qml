@@ -24,6 +24,9 @@ Item {
         border.top: card.shadow.border
         border.bottom: card.shadow.border
         smooth: false
+        // Baked on Qt's image loading thread (the provider locks its cache): a shadow of a new
+        // size took the UI thread 10 to 13 ms, and the payment page's first show two of them.
+        asynchronous: true
     }
     Rectangle {
         anchors.fill: parent

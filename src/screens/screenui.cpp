@@ -6,6 +6,7 @@
 #include "screens/roundedimage.h"
 #include "screens/screenmodel.h"
 #include "screens/shadowimage.h"
+#include "screens/slicedincubation.h"
 #include "screens/statusbadge.h"
 
 #include "images/customer.h"
@@ -25,6 +26,7 @@ ScreenUi::ScreenUi(DisplayState &state, DialogStack &dialogs, QQmlEngine &engine
     : m_engine(engine), m_model(new ScreenModel(state, dialogs, window, scheduler, &engine)),
       m_carousel(new CarouselModel(dialogs, scheduler, &engine))
 {
+    SlicedIncubation::install(engine);
     engine.setProperty(kScreenModel, QVariant::fromValue<QObject *>(m_model));
     engine.setProperty(kDialogStack, QVariant::fromValue<QObject *>(&dialogs));
     engine.setProperty(kCarousel, QVariant::fromValue<QObject *>(m_carousel));

@@ -47,6 +47,7 @@ protected:
     {
         ui->model().flush();
         dialogs.flush();
+        waitForPages();
         bool drawn = false;
         const QMetaObject::Connection done =
             QObject::connect(window, &QQuickWindow::frameSwapped, window, [&drawn] { drawn = true; });
@@ -71,6 +72,18 @@ constexpr const char *kThreeLines =
     R"({"orders":[{"id":"a","count":2,"voidItem":0,"rateOfDiscount":0,"tempRate":4.5,"menu":{"name":"Flat White","sale_price":4.5,"cost":1},"modifiers":[{"id":9,"quantity":2,"name":"Oat milk","price":0.8,"free_count":1,"discount_rate":0}]},)"
     R"({"id":"b","count":1,"voidItem":1,"voidReason":"Customer changed mind","rateOfDiscount":0,"tempRate":12,"menu":{"name":"Classic Burger","sale_price":12,"cost":4},"modifiers":[]},)"
     R"({"id":"c","count":1,"voidItem":0,"rateOfDiscount":10,"tempRate":3,"promo_name":"Lunch Deal","promoId":"P1","menu":{"name":"Cookie","sale_price":3,"cost":1,"photo":"http://127.0.0.1:9/cookie.png"},"modifiers":[]}]})";
+
+// A cart of `lines` plain lines "Item 0", "Item 1", ... at `price` each.
+std::string cartOf(int lines, double price)
+{
+    std::string text = R"({"orders":[)";
+    for (int i = 0; i < lines; ++i)
+        text += (i ? "," : "") + std::string(R"({"id":"l)") + std::to_string(i)
+                + R"(","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":)" + std::to_string(price)
+                + R"(,"menu":{"name":"Item )" + std::to_string(i) + R"(","sale_price":)" + std::to_string(price)
+                + R"(,"cost":1},"modifiers":[]})";
+    return text + "]}";
+}
 
 TEST_F(MainScreenQmlTest, everyModeShowsItsNamedViews)
 {
@@ -113,6 +126,39 @@ TEST_F(MainScreenQmlTest, everyModeShowsItsNamedViews)
     event(R"({"status":"Processing","message":"Present card","type":"Card"})");
     EXPECT_NE(shown("paymentPage"), nullptr);
     EXPECT_EQ(shown("cartView"), nullptr);
+}
+
+// The cart page is made the first time a cart comes, a slice at a time between frames and
+// events. The welcome page stays on show until it is made, and its tiles, the newest lines',
+// are made with it: left to the list's first layout, they were all made at once as it showed.
+TEST_F(MainScreenQmlTest, theFirstCartPageIsMadeBehindTheWelcomePageWithItsNewestTiles)
+{
+    apply(cartOf(30, 2.5).c_str());
+    ui->model().flush();
+    ASSERT_EQ(ui->model().mode(), QStringLiteral("cart"));
+    EXPECT_NE(shown("welcomePage"), nullptr) << "the welcome page while the cart page is made";
+    EXPECT_EQ(shown("cartView"), nullptr);
+
+    const QList<QQuickItem *> found = all(QStringLiteral("pages"));
+    ASSERT_EQ(found.size(), 1);
+    QQuickItem *pages = found.constFirst();
+    // The tiles as the first frame that shows the page begins, before it lays anything out.
+    bool seen = false;
+    QStringList tileNames;
+    const QMetaObject::Connection frames = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] {
+        if (seen || !pages->property("settled").toBool())
+            return;
+        seen = true;
+        for (QQuickItem *tile : all(QStringLiteral("orderLineTile")))
+            tileNames.append(tile->property("name").toString());
+    });
+    waitForPages();
+    EXPECT_TRUE(runUntil([&seen] { return seen; }));
+    QObject::disconnect(frames);
+    EXPECT_EQ(shown("welcomePage"), nullptr);
+    EXPECT_NE(shown("cartView"), nullptr);
+    EXPECT_TRUE(tileNames.contains(QStringLiteral("Item 29"))) << tileNames.join(", ").toStdString();
+    EXPECT_FALSE(tileNames.contains(QStringLiteral("Item 0"))) << "the list starts at its end";
 }
 
 // The cart page stays behind the payment page: the cart that comes back after a payment is
@@ -252,16 +298,7 @@ TEST_F(MainScreenQmlTest, tilesDrawTheModelsTextsAndFollowNewPrices)
 // A cart longer than the list scrolls to its newest line after every update.
 TEST_F(MainScreenQmlTest, theListScrollsToItsNewestLine)
 {
-    const auto cart = [](int lines, double price) {
-        std::string text = R"({"orders":[)";
-        for (int i = 0; i < lines; ++i)
-            text += (i ? "," : "") + std::string(R"({"id":"l)") + std::to_string(i)
-                    + R"(","count":1,"voidItem":0,"rateOfDiscount":0,"tempRate":)" + std::to_string(price)
-                    + R"(,"menu":{"name":"Item )" + std::to_string(i) + R"(","sale_price":)" + std::to_string(price)
-                    + R"(,"cost":1},"modifiers":[]})";
-        return text + "]}";
-    };
-    event(cart(20, 2.5).c_str());
+    event(cartOf(20, 2.5).c_str());
     QQuickItem *list = shown(QStringLiteral("cartList"));
     ASSERT_NE(list, nullptr);
     // An empty list is at its end too, so the wait is for the end of the laid-out cart.
@@ -269,10 +306,10 @@ TEST_F(MainScreenQmlTest, theListScrollsToItsNewestLine)
 
     // A quick cashier: each update lands while the last one's scroll still runs; then a long way.
     for (int lines = 21; lines <= 28; ++lines) {
-        apply(cart(lines, 2.5 + lines % 3).c_str());
+        apply(cartOf(lines, 2.5 + lines % 3).c_str());
         QTest::qWait(120);
     }
-    event(cart(47, 3.25).c_str());
+    event(cartOf(47, 3.25).c_str());
     QTRY_VERIFY_WITH_TIMEOUT(list->property("atYEnd").toBool(), 2000);
     QTest::qWait(400);
     EXPECT_TRUE(list->property("atYEnd").toBool()) << "and stays there";
@@ -295,7 +332,7 @@ TEST_F(MainScreenQmlTest, theListScrollsToItsNewestLine)
     // go of in one turn: the full view's worth twice, and one more at each edge.
     const qsizetype bound = 2 * tiles.size() + 2;
     for (const int lines : {120, 0, 90, 3, 100, 60}) {
-        event(cart(lines, 1.5 + lines % 4).c_str());
+        event(cartOf(lines, 1.5 + lines % 4).c_str());
         QTest::qWait(350);
         EXPECT_LE(all(QStringLiteral("orderLineTile")).size(), bound) << "after a cart of " << lines;
     }

@@ -1,6 +1,7 @@
 // The payment screens as drawn by the software renderer: the pictures that only a look at the
 // pixels proves (the badge's colour, the change box's green, the crypto picture fading in over
 // white or staying away) and the views each form shows.
+#include "screens/screenmodel.h"
 #include "support/localhttpserver.h"
 #include "support/screenfixture.h"
 
@@ -46,6 +47,8 @@ protected:
     void event(const char *text, int settleMs = 50)
     {
         apply(text);
+        ui->model().flush();
+        waitForPages();
         QTest::qWait(settleMs);
     }
     void event(const QString &text, int settleMs = 50) { event(text.toUtf8().constData(), settleMs); }

@@ -12,6 +12,7 @@
 #include "state/customerdisplayevent.h"
 #include "state/displaystate.h"
 #include "support/fakes.h"
+#include "support/rununtil.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,16 @@ protected:
         window->resize(size);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    // Runs the event loop until the page of the screen's mode is made and on show: the cart and
+    // payment pages are made in the background the first time they show.
+    void waitForPages()
+    {
+        const QList<QQuickItem *> found = all(QStringLiteral("pages"));
+        ASSERT_EQ(found.size(), 1);
+        QQuickItem *pages = found.constFirst();
+        EXPECT_TRUE(runUntil([pages] { return pages->property("settled").toBool(); }));
     }
 
     // Every item of that name, shown or not.

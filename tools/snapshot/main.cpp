@@ -333,8 +333,14 @@ int main(int argc, char **argv)
     if (rejected > 0)
         return fail(CannotRun, QStringLiteral("%1 line(s) of %2 were rejected; nothing drawn").arg(rejected).arg(eventsPath));
 
-    if (draw)
+    if (draw) {
+        // The cart and payment pages are made in the background the first time they show: the
+        // settle runs from when the page is on show.
+        screen->model().flush();
+        if (!screen->waitForPages())
+            return fail(CannotRun, QStringLiteral("the screen's page was not made within 10 s"));
         OffscreenScreen::runFor(settleMs);
+    }
     if (!out.isEmpty()) {
         const QImage picture = screen->grab();
         if (picture.isNull())

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -162,6 +163,15 @@ bool OffscreenScreen::show(QSize size, QString *error)
     }
     m_window->resize(size);
     m_window->setVisible(true);
+    const auto find = [](const auto &self, QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == QLatin1String("pages"))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = self(self, child))
+                return found;
+        return nullptr;
+    };
+    m_pages = find(find, m_window->contentItem());
     model().paceByFrames(m_window); // as in the display
     return true;
 }
@@ -171,6 +181,27 @@ void OffscreenScreen::runFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool OffscreenScreen::pagesSettled() const
+{
+    return m_pages && m_pages->property("settled").toBool();
+}
+
+bool OffscreenScreen::waitForPages(int ms)
+{
+    if (pagesSettled())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (pagesSettled())
+            loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return pagesSettled();
 }
 
 QImage OffscreenScreen::grab()

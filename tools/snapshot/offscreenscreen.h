@@ -22,6 +22,7 @@ class Customer;
 class CustomerDisplayMediaCache;
 class DisplayState;
 class QQmlEngine;
+class QQuickItem;
 class QQuickWindow;
 class ScreenModel;
 class ScreenUi;
@@ -73,6 +74,11 @@ public:
     QQuickWindow *window() const { return m_window; }
     // Runs the event loop for `ms` milliseconds: animations run, timers fire, frames are drawn.
     static void runFor(int ms);
+    // Whether the page of the screen's mode is made and on show: the cart and payment pages are
+    // made in the background the first time they show, and the page before stays until then.
+    bool pagesSettled() const;
+    // Runs the event loop until pagesSettled(), for at most `ms`; false if it never was.
+    bool waitForPages(int ms = 10000);
     // Draws the window as it is now.
     QImage grab();
 
@@ -95,4 +101,5 @@ private:
     std::unique_ptr<ScreenUi> m_ui;
     std::unique_ptr<QObject> m_root;
     QQuickWindow *m_window = nullptr;
+    QQuickItem *m_pages = nullptr;
 };
