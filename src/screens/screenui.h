@@ -16,7 +16,8 @@ class WindowControl;
 // QML reads the model, the dialog stack and the carousel as the singletons `ScreenModel`,
 // `DialogStack` and `CarouselModel` of the module; the image providers "shadow" (baked card shadows) and "rounded" (pictures
 // clipped to rounded corners) serve its pictures. The model belongs to the engine; the state,
-// the dialog stack, the window control and the scheduler must outlive the engine.
+// the dialog stack, the window control and the scheduler must outlive the engine. What QML makes
+// asynchronously is made a slice at a time (`SlicedIncubation`, installed on the engine).
 // showImages() adds the image provider "media" (pictures from the media cache), whose cache
 // must outlive the engine too.
 class ScreenUi

@@ -8,8 +8,8 @@ class QQmlEngine;
 
 // Makes what QML makes in the background (an asynchronous Loader's page and what it makes in
 // turn) a few milliseconds at a time, one slice a turn of the event loop, so that frames, events
-// and timers run between the slices. The window's own controller gives a slice twice as long
-// when nothing animates, and none at all in a window without a render loop (the snapshot tool's).
+// and timers run between the slices. The window's own controller gives 10-ms slices when nothing
+// animates, and none at all in a window without a render loop.
 class SlicedIncubation : public QObject, public QQmlIncubationController
 {
 public:
