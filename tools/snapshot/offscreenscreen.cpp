@@ -12,6 +12,7 @@
 
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -190,17 +191,9 @@ bool OffscreenScreen::pagesSettled() const
 
 bool OffscreenScreen::waitForPages(int ms)
 {
-    if (pagesSettled())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-        if (pagesSettled())
-            loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    const QDeadlineTimer deadline(ms);
+    while (!pagesSettled() && !deadline.hasExpired())
+        runFor(1);
     return pagesSettled();
 }
 
