@@ -16,10 +16,24 @@ int reachOf(const CardShadow &shadow)
     return static_cast<int>(std::ceil(3 * blurSigma(shadow.blurRadius)));
 }
 
-// Blurs a coverage mask (0..1 per pixel) in place, one axis at a time.
-void gaussianBlur(std::vector<float> &mask, int w, int h, double sigma)
+} // namespace
+
+// One axis at a time. Each pixel's sum runs over the kernel in order, as a plain convolution
+// would, but the loops go across the image for each tap, so the compiler can sum several pixels
+// at once, and the taps that fall outside the mask's covered rows and columns are left out:
+// their terms are zero, and adding zero changes no sum. The result is the plain convolution's,
+// bit for bit, in a fraction of its time (a badge's glow took the UI thread 7 to 9 ms the plain
+// way).
+//
+// Built twice where the compiler can: for processors with AVX2, eight pixels a step, and for any
+// other, the loader picking one at start. AVX2 alone brings no fused multiply-add, so both sum
+// the same way.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void blurCoverage(std::vector<float> &mask, int w, int h, double sigma)
 {
-    if (sigma <= 0)
+    if (sigma <= 0 || w <= 0 || h <= 0)
         return;
     const int radius = static_cast<int>(std::ceil(3 * sigma));
     std::vector<float> kernel(2 * radius + 1);
@@ -29,25 +43,48 @@ void gaussianBlur(std::vector<float> &mask, int w, int h, double sigma)
     for (float &k : kernel)
         k /= sum;
 
-    std::vector<float> pass(mask.size());
-    const auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * w + x; };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float acc = 0;
-            for (int k = std::max(-radius, -x); k <= std::min(radius, w - 1 - x); ++k)
-                acc += kernel[k + radius] * mask[at(x + k, y)];
-            pass[at(x, y)] = acc;
-        }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float acc = 0;
-            for (int k = std::max(-radius, -y); k <= std::min(radius, h - 1 - y); ++k)
-                acc += kernel[k + radius] * pass[at(x, y + k)];
-            mask[at(x, y)] = acc;
-        }
-}
+    // The covered box, [x0, x1) by [y0, y1); nothing covered leaves nothing to blur.
+    int x0 = w, x1 = 0, y0 = h, y1 = 0;
+    for (int y = 0; y < h; ++y) {
+        const float *line = mask.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            if (line[x] != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y + 1);
+            }
+    }
+    if (x0 >= x1)
+        return;
 
-} // namespace
+    // Across: rows outside [y0, y1) stay zero.
+    std::vector<float> pass(mask.size(), 0.0f);
+    for (int y = y0; y < y1; ++y) {
+        const float *__restrict in = mask.data() + static_cast<std::size_t>(y) * w;
+        float *__restrict out = pass.data() + static_cast<std::size_t>(y) * w;
+        for (int k = -radius; k <= radius; ++k) {
+            const float weight = kernel[k + radius];
+            const int from = std::max(0, x0 - k);
+            const int to = std::min(w, x1 - k);
+            for (int x = from; x < to; ++x)
+                out[x] += weight * in[x + k];
+        }
+    }
+    // Down: only the rows [y0, y1) of the first pass hold anything.
+    std::fill(mask.begin(), mask.end(), 0.0f);
+    for (int y = 0; y < h; ++y) {
+        float *__restrict out = mask.data() + static_cast<std::size_t>(y) * w;
+        const int from = std::max(-radius, y0 - y);
+        const int to = std::min(radius, y1 - 1 - y);
+        for (int k = from; k <= to; ++k) {
+            const float weight = kernel[k + radius];
+            const float *__restrict in = pass.data() + static_cast<std::size_t>(y + k) * w;
+            for (int x = 0; x < w; ++x)
+                out[x] += weight * in[x];
+        }
+    }
+}
 
 double blurSigma(double blurRadius)
 {
@@ -97,15 +134,19 @@ QImage renderShadow(const CardShadow &shadow, double radius, QSize cardSize)
         for (int x = 0; x < w; ++x)
             mask[static_cast<std::size_t>(y) * w + x] = line[x] / 255.0f;
     }
-    gaussianBlur(mask, w, h, blurSigma(shadow.blurRadius));
+    blurCoverage(mask, w, h, blurSigma(shadow.blurRadius));
 
     const QColor color = QColor::fromRgba(shadow.color);
+    const float alpha = color.alphaF();
+    const int red = color.red();
+    const int green = color.green();
+    const int blue = color.blue();
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const float a = std::clamp(mask[static_cast<std::size_t>(y) * w + x], 0.0f, 1.0f) * color.alphaF();
-            line[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), qRound(a * 255)));
+            const float a = std::clamp(mask[static_cast<std::size_t>(y) * w + x], 0.0f, 1.0f) * alpha;
+            line[x] = qPremultiply(qRgba(red, green, blue, qRound(a * 255)));
         }
     }
     return image;

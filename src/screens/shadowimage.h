@@ -8,6 +8,8 @@
 #include <QQuickImageProvider>
 #include <QString>
 
+#include <vector>
+
 // How a card's shadow is drawn: an image (id under image://shadow/) laid `margin` around the
 // card and moved by the shadow's offset, stretched as a nine-patch with `border` on each side.
 struct ShadowPatch
@@ -21,6 +23,10 @@ struct ShadowPatch
 
 // Gaussian sigma of a blur radius, as box shadows define it.
 double blurSigma(double blurRadius);
+
+// Blurs a coverage mask of `width` by `height` (0..1 a pixel, row by row) in place with a
+// Gaussian of `sigma`, three sigmas wide on each side, the pixels beyond the edges taken as zero.
+void blurCoverage(std::vector<float> &mask, int width, int height, double sigma);
 
 // A nine-patch for cards large enough for one (both sides at least twice the corner plus the
 // blur's reach), otherwise an image of exactly this card's size.
