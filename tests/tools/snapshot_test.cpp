@@ -278,7 +278,9 @@ TEST_F(SnapshotTool, theNewestLineIsInViewAndTheLayoutHolds)
                 EXPECT_GE(newestTop, top - 0.5) << run.out.toStdString();
             }
             EXPECT_LE(newestBottom, bottom + 0.5) << run.out.toStdString();
-            if (list.at("contentY").to_number<double>() > 0.5) {
+            // Scrolled from its top. The top is the list's origin, which is not always 0: a list
+            // put at its end before its tiles exist places its origin from estimated heights.
+            if (list.at("contentY").to_number<double>() - list.at("originY").to_number<double>() > 0.5) {
                 EXPECT_NEAR(newestBottom, bottom, 0.5) << "scrolled past its end: " << run.out.toStdString();
             }
             for (const json::value &tile : tiles)

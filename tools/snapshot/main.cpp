@@ -164,6 +164,7 @@ std::string cartGeometry(QQuickWindow *window)
         list = sceneRect(view);
         list.as_object()["count"] = count;
         list.as_object()["contentY"] = view->property("contentY").toDouble();
+        list.as_object()["originY"] = view->property("originY").toDouble();
         for (int i = 0; i < count; ++i) {
             QQuickItem *tile = nullptr;
             QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, tile), Q_ARG(int, i));
