@@ -33,7 +33,7 @@ __attribute__((target_clones("avx2", "default")))
 #endif
 void blurCoverage(std::vector<float> &mask, int w, int h, double sigma)
 {
-    if (sigma <= 0 || w <= 0 || h <= 0)
+    if (sigma <= 0 || w <= 0 || h <= 0 || mask.size() != static_cast<std::size_t>(w) * h)
         return;
     const int radius = static_cast<int>(std::ceil(3 * sigma));
     std::vector<float> kernel(2 * radius + 1);
