@@ -126,6 +126,11 @@ rss_start=$(rss_kb)
 rss_peak=$rss_start
 ticks_start=$(cpu_ticks)
 relay_ticks_start=$(cpu_ticks "$relay_pid")
+# The machine's time stolen by the host for other guests, all CPUs together (the steal column of
+# /proc/stat, 0 on a machine of its own): on a virtual machine a thread the guest sees running
+# may not run at all, and a late heartbeat then is neither work nor a wait for a CPU.
+steal_ticks() { awk '$1 == "cpu" { print $9 + 0 }' /proc/stat; }
+steal_start=$(steal_ticks)
 # The UI thread's time on a CPU and its time ready to run but waiting for one (ns): on a small
 # machine shared with the relay, the publisher and the X server, a late heartbeat may be either.
 # `thread_sched [TID]`: the UI thread's figures, or those of the display's thread TID.
@@ -151,6 +156,7 @@ done
 wait "$publisher_pid" || { cat "$work/publisher.err" >&2; die "the publisher failed"; }
 ticks_flood=$(cpu_ticks)
 relay_ticks_flood=$(cpu_ticks "$relay_pid")
+steal_flood=$(steal_ticks)
 read -r ui_run_flood ui_wait_flood < <(thread_sched)
 [ -z "$render_tid" ] || read -r render_run_flood render_wait_flood < <(thread_sched "$render_tid")
 time_flood=$EPOCHREALTIME
@@ -243,6 +249,8 @@ fi
 say "UI thread during the flood: $(sched_words $((ui_run_flood - ui_run_start)) $((ui_wait_flood - ui_wait_start)))"
 [ -z "$render_tid" ] ||
   say "render thread during the flood: $(sched_words $((render_run_flood - render_run_start)) $((render_wait_flood - render_wait_start)))"
+say "host: $(awk -v s=$((steal_flood - steal_start)) -v hz="$ticks" -v a="$time_start" -v b="$time_flood" -v n="$(getconf _NPROCESSORS_ONLN)" \
+  'BEGIN { printf "%.1f s of CPU time stolen during the flood, %.1f %% of all %d CPUs", s / hz, 100 * s / hz / (b - a) / n, n }') (steal, from /proc/stat)"
 say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
 if [ -n "$caught_up" ]; then
   say "last state: shown and stored as sent (store and fonts), $caught_up s after the flood ended" \
