@@ -18,6 +18,20 @@ int reachOf(const CardShadow &shadow)
 
 } // namespace
 
+std::vector<float> gaussianKernel(double sigma)
+{
+    if (!(sigma > 0))
+        return {1.0f};
+    const int radius = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<float> kernel(2 * radius + 1);
+    float sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[i + radius] = static_cast<float>(std::exp(-(i * i) / (2 * sigma * sigma)));
+    for (float &k : kernel)
+        k /= sum;
+    return kernel;
+}
+
 // One axis at a time. Each pixel's sum runs over the kernel in order, as a plain convolution
 // would, but the loops go across the image for each tap, so the compiler can sum several pixels
 // at once, and the taps that fall outside the mask's covered rows and columns are left out:
@@ -35,13 +49,8 @@ void blurCoverage(std::vector<float> &mask, int w, int h, double sigma)
 {
     if (sigma <= 0 || w <= 0 || h <= 0 || mask.size() != static_cast<std::size_t>(w) * h)
         return;
-    const int radius = static_cast<int>(std::ceil(3 * sigma));
-    std::vector<float> kernel(2 * radius + 1);
-    float sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += kernel[i + radius] = static_cast<float>(std::exp(-(i * i) / (2 * sigma * sigma)));
-    for (float &k : kernel)
-        k /= sum;
+    const std::vector<float> kernel = gaussianKernel(sigma);
+    const int radius = static_cast<int>(kernel.size() / 2);
 
     // The covered box, [x0, x1) by [y0, y1); nothing covered leaves nothing to blur.
     int x0 = w, x1 = 0, y0 = h, y1 = 0;

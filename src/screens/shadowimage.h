@@ -24,6 +24,10 @@ struct ShadowPatch
 // Gaussian sigma of a blur radius, as box shadows define it.
 double blurSigma(double blurRadius);
 
+// The normalised Gaussian taps of `sigma`, three sigmas on each side of the middle one; one tap
+// of 1 for no blur.
+std::vector<float> gaussianKernel(double sigma);
+
 // Blurs a coverage mask of `width` by `height` (0..1 a pixel, row by row) in place with a
 // Gaussian of `sigma`, three sigmas wide on each side, the pixels beyond the edges taken as zero.
 void blurCoverage(std::vector<float> &mask, int width, int height, double sigma);

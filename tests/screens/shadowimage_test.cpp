@@ -15,18 +15,14 @@
 
 namespace {
 
-// The plain separable convolution: every tap of every pixel, in kernel order.
+// The plain separable convolution: every tap of every pixel, in kernel order, with the kernel
+// the blur uses.
 std::vector<float> plainBlur(std::vector<float> mask, int w, int h, double sigma)
 {
     if (sigma <= 0)
         return mask;
-    const int radius = static_cast<int>(std::ceil(3 * sigma));
-    std::vector<float> kernel(2 * radius + 1);
-    float sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += kernel[i + radius] = static_cast<float>(std::exp(-(i * i) / (2 * sigma * sigma)));
-    for (float &k : kernel)
-        k /= sum;
+    const std::vector<float> kernel = gaussianKernel(sigma);
+    const int radius = static_cast<int>(kernel.size() / 2);
     std::vector<float> pass(mask.size());
     const auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * w + x; };
     for (int y = 0; y < h; ++y)
