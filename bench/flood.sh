@@ -131,6 +131,15 @@ relay_ticks_start=$(cpu_ticks "$relay_pid")
 # may not run at all, and a late heartbeat then is neither work nor a wait for a CPU.
 steal_ticks() { awk '$1 == "cpu" { print $9 + 0 }' /proc/stat; }
 steal_start=$(steal_ticks)
+# The same for the display's own CPUs, when it has some, sampled through the flood as well, so
+# that each second's longest stall can be set beside what the host took from them meanwhile.
+if [ -n "$display_cpu" ]; then
+  display_steal_ticks() { awk -v cpus=",$display_cpu," '$1 ~ /^cpu[0-9]/ && index(cpus, "," substr($1, 4) ",") { s += $9 } END { print s + 0 }' /proc/stat; }
+  display_steal_start=$(display_steal_ticks)
+  node bench/host_steal.mjs sample "$display_cpu" "$work/steal" </dev/null 2>"$work/steal.err" &
+  steal_sampler_pid=$!
+  pids+=("$steal_sampler_pid")
+fi
 # The UI thread's time on a CPU and its time ready to run but waiting for one (ns): on a small
 # machine shared with the relay, the publisher and the X server, a late heartbeat may be either.
 # `thread_sched [TID]`: the UI thread's figures, or those of the display's thread TID.
@@ -157,6 +166,11 @@ wait "$publisher_pid" || { cat "$work/publisher.err" >&2; die "the publisher fai
 ticks_flood=$(cpu_ticks)
 relay_ticks_flood=$(cpu_ticks "$relay_pid")
 steal_flood=$(steal_ticks)
+if [ -n "$display_cpu" ]; then
+  display_steal_flood=$(display_steal_ticks)
+  kill -TERM "$steal_sampler_pid" 2>/dev/null || true
+  wait "$steal_sampler_pid" 2>/dev/null || true
+fi
 read -r ui_run_flood ui_wait_flood < <(thread_sched)
 [ -z "$render_tid" ] || read -r render_run_flood render_wait_flood < <(thread_sched "$render_tid")
 time_flood=$EPOCHREALTIME
@@ -223,7 +237,7 @@ say "carts applied by the display: $applied of $(field carts) sent" \
   "($inversions applied after a later one)"
 # The display's seconds during the flood: frames drawn, screen rebuilds, longest UI stall.
 sed -n "$((log_start + 1)),${log_flood}p" "$work/display.log" |
-  sed -n 's/^ui: 1\.0 s: \([0-9]*\) frames, \([0-9]*\) screen rebuilds, .* \([0-9.]*\) ms$/\1 \2 \3/p' >"$work/ui"
+  sed -n 's/^ui: 1\.0 s: \([0-9]*\) frames, \([0-9]*\) screen rebuilds, .* \([0-9.]*\) ms, ending at \([0-9.]*\) s on the monotonic clock$/\1 \2 \3 \4/p' >"$work/ui"
 read -r ui_seconds frames rebuilds worst_ratio stall < <(awk '
   { n++; f += $1; r += $2; if ($1 > 0 && $2 / $1 > worst) worst = $2 / $1; if ($3 > s) s = $3 }
   END { printf "%d %d %d %.1f %.1f\n", n, f, r, worst, s }' "$work/ui")
@@ -251,6 +265,13 @@ say "UI thread during the flood: $(sched_words $((ui_run_flood - ui_run_start)) 
   say "render thread during the flood: $(sched_words $((render_run_flood - render_run_start)) $((render_wait_flood - render_wait_start)))"
 say "host: $(awk -v s=$((steal_flood - steal_start)) -v hz="$ticks" -v a="$time_start" -v b="$time_flood" -v n="$(getconf _NPROCESSORS_ONLN)" \
   'BEGIN { printf "%.1f s of CPU time stolen during the flood, %.1f %% of all %d CPUs", s / hz, 100 * s / hz / (b - a) / n, n }') (steal, from /proc/stat)"
+if [ -n "$display_cpu" ]; then
+  within=
+  [ ! -s "$work/steal" ] ||
+    within=$(awk '$3 > 1000 / 60 { print $3, $4 }' "$work/ui" | node bench/host_steal.mjs within "$work/steal" "$ticks" | paste -sd, | sed 's/,/, /g')
+  say "host: from the display's $cpu_words, $(awk -v s=$((display_steal_flood - display_steal_start)) -v hz="$ticks" -v a="$time_start" -v b="$time_flood" -v n="$(tr , '\n' <<<"$display_cpu" | wc -l)" \
+    'BEGIN { printf "%.1f s stolen during the flood, %.1f %% of their time", s / hz, 100 * s / hz / (b - a) / n }')$([ -z "$within" ] || echo "; within the longest gap of each second over a frame (a tick either side): $within ms")"
+fi
 say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
 if [ -n "$caught_up" ]; then
   say "last state: shown and stored as sent (store and fonts), $caught_up s after the flood ended" \

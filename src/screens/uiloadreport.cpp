@@ -4,21 +4,18 @@
 #include "screens/screenmodel.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
+// The system's monotonic clock (CLOCK_MONOTONIC on Linux, as the standard library reads it
+// there), counted from its own origin rather than from this program's start.
 qint64 monotonicNs()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.nsecsElapsed();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -47,23 +44,30 @@ void UiLoadReport::watch(QQuickWindow *window)
 void UiLoadReport::onHeartbeat()
 {
     const qint64 now = monotonicNs();
-    if (m_lastBeatNs >= 0)
-        m_longestGapMs = std::max(m_longestGapMs, double(now - m_lastBeatNs) / 1e6);
+    if (m_lastBeatNs >= 0) {
+        const double gapMs = double(now - m_lastBeatNs) / 1e6;
+        if (gapMs > m_longestGapMs) {
+            m_longestGapMs = gapMs;
+            m_longestGapEndNs = now;
+        }
+    }
     m_lastBeatNs = now;
 }
 
 UiLoadReport::Figures UiLoadReport::figures() const
 {
-    return {m_frames.load(), m_model.rebuildCount() - m_rebuildsAtStart, m_longestGapMs};
+    return {m_frames.load(), m_model.rebuildCount() - m_rebuildsAtStart, m_longestGapMs, double(m_longestGapEndNs) / 1e9};
 }
 
 QString UiLoadReport::line(const Figures &figures, int periodMs)
 {
-    return QStringLiteral("ui: %1 s: %2 frames, %3 screen rebuilds, longest gap between the UI thread's 4 ms heartbeats %4 ms")
+    return QStringLiteral("ui: %1 s: %2 frames, %3 screen rebuilds, longest gap between the UI thread's 4 ms heartbeats %4 ms, "
+                          "ending at %5 s on the monotonic clock")
         .arg(periodMs / 1000.0, 0, 'f', 1)
         .arg(figures.frames)
         .arg(figures.rebuilds)
-        .arg(figures.longestGapMs, 0, 'f', 1);
+        .arg(figures.longestGapMs, 0, 'f', 1)
+        .arg(figures.longestGapEndS, 0, 'f', 3);
 }
 
 void UiLoadReport::arm()
@@ -76,6 +80,7 @@ void UiLoadReport::arm()
         m_frames = 0;
         m_rebuildsAtStart = m_model.rebuildCount();
         m_longestGapMs = 0;
+        m_longestGapEndNs = 0;
         arm();
     });
 }

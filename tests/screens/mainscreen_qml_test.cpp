@@ -23,6 +23,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -612,6 +613,8 @@ TEST_F(MainScreenQmlTest, theLoadReportCountsFramesRebuildsAndTheLongestHeartbea
     QStringList lines;
     UiLoadReport report(ui->model(), scheduler, 1000, [&lines](const QString &line) { lines.append(line); });
     report.watch(window);
+    const auto monotonicS = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    const double startS = monotonicS();
 
     event(kThreeLines);
     // The event loop as the display runs it: waiting for events between stretches of work.
@@ -623,6 +626,10 @@ TEST_F(MainScreenQmlTest, theLoadReportCountsFramesRebuildsAndTheLongestHeartbea
     EXPECT_GE(figures.frames, 1);
     EXPECT_GE(figures.rebuilds, 1);
     EXPECT_GE(figures.longestGapMs, 60);
+    // The gap's end is on the clock other programs read as the monotonic one: after the gap's
+    // length has passed since the heartbeat began, and before now.
+    EXPECT_GE(figures.longestGapEndS, startS + figures.longestGapMs / 1000 - 0.001);
+    EXPECT_LE(figures.longestGapEndS, monotonicS());
 
     scheduler.advance(1000);
     ASSERT_EQ(lines.size(), 1);
