@@ -266,11 +266,17 @@ say "UI thread during the flood: $(sched_words $((ui_run_flood - ui_run_start)) 
 say "host: $(awk -v s=$((steal_flood - steal_start)) -v hz="$ticks" -v a="$time_start" -v b="$time_flood" -v n="$(getconf _NPROCESSORS_ONLN)" \
   'BEGIN { printf "%.1f s of CPU time stolen during the flood, %.1f %% of all %d CPUs", s / hz, 100 * s / hz / (b - a) / n, n }') (steal, from /proc/stat)"
 if [ -n "$display_cpu" ]; then
+  # "second 3 (18.2 ms): 40" for each second over a frame: its longest gap, and the milliseconds
+  # stolen from the display's CPUs while it lasted.
   within=
-  [ ! -s "$work/steal" ] ||
-    within=$(awk '$3 > 1000 / 60 { print $3, $4 }' "$work/ui" | node bench/host_steal.mjs within "$work/steal" "$ticks" | paste -sd, | sed 's/,/, /g')
+  if [ -s "$work/steal" ]; then
+    awk '$3 > 1000 / 60 { print NR, $3 }' "$work/ui" >"$work/over"
+    awk '$3 > 1000 / 60 { print $3, $4 }' "$work/ui" | node bench/host_steal.mjs within "$work/steal" "$ticks" |
+      paste -d' ' "$work/over" - >"$work/over-steal"
+    within=$(awk '{ printf "%ssecond %d (%s ms): %s", (NR > 1 ? ", " : ""), $1, $2, $3 }' "$work/over-steal")
+  fi
   say "host: from the display's $cpu_words, $(awk -v s=$((display_steal_flood - display_steal_start)) -v hz="$ticks" -v a="$time_start" -v b="$time_flood" -v n="$(tr , '\n' <<<"$display_cpu" | wc -l)" \
-    'BEGIN { printf "%.1f s stolen during the flood, %.1f %% of their time", s / hz, 100 * s / hz / (b - a) / n }')$([ -z "$within" ] || echo "; within the longest gap of each second over a frame (a tick either side): $within ms")"
+    'BEGIN { printf "%.1f s stolen during the flood, %.1f %% of their time", s / hz, 100 * s / hz / (b - a) / n }')$([ -z "$within" ] || echo "; within the longest gap of each second over a frame, in ms (a tick either side): $within")"
 fi
 say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
 if [ -n "$caught_up" ]; then
