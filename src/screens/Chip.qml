@@ -9,7 +9,8 @@ Rectangle {
     readonly property bool priceTag: chip.kind === "price"
     readonly property real padding: priceTag ? 0 : 8
     radius: 6
-    color: priceTag ? "transparent" : chip.fill
+    // A chip whose looks have not arrived yet (see OrderLineTile) has no fill for that moment.
+    color: priceTag || chip.fill === undefined ? "transparent" : chip.fill
     // Whole pixels: the row places its labels on the pixel grid.
     implicitWidth: Math.ceil(labelText.naturalWidth) + 2 * padding
     implicitHeight: Math.ceil(labelText.naturalHeight) + (priceTag ? 0 : 6)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QQmlComponent>
@@ -294,6 +295,35 @@ TEST_F(MainScreenQmlTest, tilesDrawTheModelsTextsAndFollowNewPrices)
         ASSERT_FALSE(tile.isNull()) << "a tile of the last sale was dropped instead of kept";
         EXPECT_TRUE(tile->isVisible()) << "and shows a row of the next";
     }
+}
+
+// The chip rows take a chip's looks and its text as two roles of the tile, and a row that loses
+// chips may for a moment ask a chip past the new end for its looks, which are not there. Such a
+// chip draws no fill until they come, and its colour binding meets no value it cannot take.
+TEST_F(MainScreenQmlTest, aChipWithoutItsLooksYetDrawsNoFill)
+{
+    QStringList warnings;
+    QObject::connect(engine.get(), &QQmlEngine::warnings, window, [&warnings](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors)
+            warnings.append(error.toString());
+    });
+    QQmlComponent component(engine.get());
+    component.setData(R"(
+        import QtQuick
+        import CustomerDisplay
+        Item {
+            Chip { objectName: "bare"; chip: ({}); label: "Oat milk" }
+            Chip { objectName: "filled"; chip: ({kind: "modifier", fill: "#336699"}); label: "Oat milk" }
+        }
+    )", QUrl(QStringLiteral("qrc:/CustomerDisplay/ChipProbe.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+    QObject *bare = root->findChild<QObject *>(QStringLiteral("bare"));
+    QObject *filled = root->findChild<QObject *>(QStringLiteral("filled"));
+    ASSERT_TRUE(bare && filled);
+    EXPECT_EQ(bare->property("color").value<QColor>().alpha(), 0);
+    EXPECT_EQ(filled->property("color").value<QColor>(), QColor(QStringLiteral("#336699")));
+    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(QLatin1Char('\n')));
 }
 
 // A cart longer than the list scrolls to its newest line after every update.
