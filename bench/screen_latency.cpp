@@ -10,6 +10,7 @@
 // 25 ms.
 
 #include "cartgenerator.h"
+#include "hoststeal.h"
 #include "offscreenscreen.h"
 #include "relaythread.h"
 
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -249,14 +251,23 @@ template <typename Deliver>
 void measure(benchmark::State &state, LiveDisplay &display, double budgetMs, Deliver deliverNext, int gapMs = kGapMs)
 {
     std::vector<double> samples;
+    const std::optional<hoststeal::Reading> stealBefore = hoststeal::read();
+    const auto started = std::chrono::steady_clock::now();
+    // The updates during which the host took none of this process's CPUs' time (the counter
+    // moves 10 ms at a time, so an update it took less from may count among them).
+    std::vector<double> unstolen;
     for (auto _ : state) {
+        const std::optional<hoststeal::Reading> before = hoststeal::read();
         const double ms = deliverNext();
         if (ms < 0) {
             state.SkipWithError("an update was not presented");
             return;
         }
+        const std::optional<hoststeal::Reading> after = hoststeal::read();
         state.SetIterationTime(ms / 1e3);
         samples.push_back(ms);
+        if (before && after && after->stolenMs == before->stolenMs)
+            unstolen.push_back(ms);
         OffscreenScreen::runFor(gapMs);
     }
     const auto at = [](std::vector<double> &values, double q) {
@@ -273,7 +284,27 @@ void measure(benchmark::State &state, LiveDisplay &display, double budgetMs, Del
     state.counters["page_faults_p50"] = at(display.faultSamples, 0.50);
     state.counters["relay_p50_ms"] = at(display.relaySamples, 0.50);
     const std::string budget = QString::number(budgetMs).toStdString();
-    state.SetLabel(p95 <= budgetMs ? "p95 within the " + budget + " ms budget" : "p95 OVER the " + budget + " ms budget");
+    std::string label = p95 <= budgetMs ? "p95 within the " + budget + " ms budget" : "p95 OVER the " + budget + " ms budget";
+    // What the host took from this process's CPUs meanwhile: the figures of a run it took much
+    // from say little about the display.
+    const std::optional<hoststeal::Reading> stealAfter = hoststeal::read();
+    if (stealBefore && stealAfter && stealAfter->cpus == stealBefore->cpus) {
+        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const double stolenMs = stealAfter->stolenMs - stealBefore->stolenMs;
+        const double share = wallMs > 0 ? 100.0 * stolenMs / (wallMs * stealAfter->cpus) : 0;
+        state.counters["steal_ms"] = stolenMs;
+        char words[96];
+        std::snprintf(words, sizeof words, "; the host took %.1f %% of the time of its %d CPUs", share, stealAfter->cpus);
+        label += words;
+        if (!unstolen.empty() && unstolen.size() < samples.size()) {
+            const double p95Unstolen = at(unstolen, 0.95);
+            state.counters["p95_unstolen_ms"] = p95Unstolen;
+            std::snprintf(words, sizeof words, ", none during %zu of %zu updates (their p95 %.1f ms)", unstolen.size(),
+                          samples.size(), p95Unstolen);
+            label += words;
+        }
+    }
+    state.SetLabel(label);
 }
 
 void BM_FrameToPresented(benchmark::State &state)
