@@ -96,14 +96,32 @@ Rectangle {
                 if (!followsEnd || glideAnimation.running || count === 0 || height <= 0)
                     return true;
                 if (!itemAtIndex(count - 1)) {
+                    refilled = false;
                     positionViewAtEnd();
                     return false;
                 }
                 const target = Math.round(endY());
-                if (Math.abs(contentY - target) < 0.5)
+                if (Math.abs(contentY - target) < 0.5) {
+                    fillView();
                     return true;
+                }
+                refilled = false;
                 contentY = target;
                 return false;
+            }
+            // Put at its end while its tiles are being made (the first long cart after a start),
+            // the list now and then came to rest with only the newest tile made and nothing above
+            // it, and stayed so until its view moved: a blank list with one line at its foot. A
+            // move of a pixel and back makes the tiles in view. Once a rest, so that a list that
+            // still did not fill would not draw frame after frame.
+            property bool refilled: false
+            function fillView() {
+                if (refilled || contentY <= originY + 0.5 || itemAt(width / 2, contentY + 0.5))
+                    return;
+                refilled = true;
+                const y = contentY;
+                contentY = y - 1;
+                contentY = y;
             }
             function glideToEnd() {
                 followsEnd = true;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace json = boost::json;
@@ -150,8 +151,9 @@ TEST_F(SnapshotTool, printsTheTextsOfEveryCartLine)
     EXPECT_EQ(cake.at("voidReason"), "Changed order");
 }
 
-// A cart of `lines` lines; with `fullChips` each line carries labels for about four chip lines.
-std::string cart(int lines, bool fullChips = false, bool newestVoided = false, int feesAtEnd = 0)
+// A cart of `lines` lines; with `fullChips` each line carries labels for about four chip lines,
+// with `twoModifiers` one line of chips and the cart a surcharge and a gratuity.
+std::string cart(int lines, bool fullChips = false, bool newestVoided = false, int feesAtEnd = 0, bool twoModifiers = false)
 {
     std::string text = R"({"orders":[)";
     for (int i = 0; i < lines; ++i) {
@@ -171,12 +173,16 @@ std::string cart(int lines, bool fullChips = false, bool newestVoided = false, i
         for (int m = 0; fullChips && m < 9; ++m)
             text += (m ? "," : "") + std::string(R"({"name":"Modifier )") + std::to_string(m)
                     + R"( with a longer name","quantity":2,"price":0.8})";
+        if (twoModifiers)
+            text += R"({"name":"Oat milk","quantity":2,"price":0.8},{"name":"Extra shot","quantity":1,"price":1,"freeCount":1})";
         text += "]";
         if (fullChips)
             text += R"(,"kitchenNote":"No onions please, and the sauce on the side","notePrice":1,"discountReason":"Staff")";
         text += "}";
     }
-    return text + R"(],"discount":"1.00"})" "\n";
+    // Every total the footer can list with two modifiers: the footer then takes its height as
+    // the first cart's page is made.
+    return text + (twoModifiers ? R"(],"discount":"2.00","surcharge":"0.50","gratuity":"3.00"})" "\n" : R"(],"discount":"1.00"})" "\n");
 }
 
 // Every role of the font override table at 40, the largest a text is ever drawn.
@@ -237,11 +243,15 @@ TEST_F(SnapshotTool, theNewestLineIsInViewAndTheLayoutHolds)
         const char *what;
         std::string events;
         int lines;
+        // Runs at each size: the list that showed only its newest tile did so in about one run
+        // in five.
+        int runs = 1;
     };
     const std::vector<Script> scripts = {
         {"one line", cart(1), 1},
         {"18 lines ending in two fees", cart(18, false, false, 2), 18},
         {"60 lines, the newest voided", cart(60, false, true), 60},
+        {"60 lines of two modifiers and every total, the newest voided", cart(60, false, true, 0, true), 60, 5},
         {"500 lines", cart(500), 500},
         {"18 lines of four chip lines each", cart(18, true), 18},
         {"60 lines, then 18", cart(60, false, true) + cart(18), 18},
@@ -251,7 +261,8 @@ TEST_F(SnapshotTool, theNewestLineIsInViewAndTheLayoutHolds)
     for (std::size_t s = 0; s < scripts.size(); ++s) {
         const Script &script = scripts[s];
         const QString events = writeFile(QStringLiteral("probe-%1.jsonl").arg(s), QByteArray::fromStdString(script.events));
-        for (const char *size : sizes) {
+        for (int r = 0; r < script.runs * int(std::size(sizes)); ++r) {
+            const char *size = sizes[r % std::size(sizes)];
             SCOPED_TRACE(std::string(script.what) + " at " + size);
             const ToolRun run = snapshot({QStringLiteral("--events"), events, QStringLiteral("--size"),
                                           QString::fromLatin1(size), QStringLiteral("--geometry")});
@@ -282,6 +293,16 @@ TEST_F(SnapshotTool, theNewestLineIsInViewAndTheLayoutHolds)
             // put at its end before its tiles exist places its origin from estimated heights.
             if (list.at("contentY").to_number<double>() - list.at("originY").to_number<double>() > 0.5) {
                 EXPECT_NEAR(newestBottom, bottom, 0.5) << "scrolled past its end: " << run.out.toStdString();
+                // And its view is full: a tile at its top, and each tile's next right under it
+                // (a list put at its end as it was made once showed only its newest tile).
+                std::vector<std::pair<double, double>> spans;
+                for (const json::value &tile : tiles)
+                    spans.emplace_back(number(tile.as_object(), "y"), number(tile.as_object(), "y") + number(tile.as_object(), "height"));
+                std::sort(spans.begin(), spans.end());
+                ASSERT_FALSE(spans.empty());
+                EXPECT_LE(spans.front().first, top + 0.5) << "a blank band above the first tile: " << run.out.toStdString();
+                for (std::size_t i = 1; i < spans.size(); ++i)
+                    EXPECT_NEAR(spans[i].first, spans[i - 1].second, 0.5) << "a gap between tiles: " << run.out.toStdString();
             }
             for (const json::value &tile : tiles)
                 expectChipsApart(tile.as_object());
