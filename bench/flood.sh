@@ -134,8 +134,6 @@ steal_start=$(steal_ticks)
 # The same for the display's own CPUs, when it has some, sampled through the flood as well, so
 # that each second's longest stall can be set beside what the host took from them meanwhile.
 if [ -n "$display_cpu" ]; then
-  display_steal_ticks() { awk -v cpus=",$display_cpu," '$1 ~ /^cpu[0-9]/ && index(cpus, "," substr($1, 4) ",") { s += $9 } END { print s + 0 }' /proc/stat; }
-  display_steal_start=$(display_steal_ticks)
   node bench/host_steal.mjs sample "$display_cpu" "$work/steal" </dev/null 2>"$work/steal.err" &
   steal_sampler_pid=$!
   pids+=("$steal_sampler_pid")
@@ -167,7 +165,6 @@ ticks_flood=$(cpu_ticks)
 relay_ticks_flood=$(cpu_ticks "$relay_pid")
 steal_flood=$(steal_ticks)
 if [ -n "$display_cpu" ]; then
-  display_steal_flood=$(display_steal_ticks)
   kill -TERM "$steal_sampler_pid" 2>/dev/null || true
   wait "$steal_sampler_pid" 2>/dev/null || true
 fi
@@ -266,17 +263,18 @@ say "UI thread during the flood: $(sched_words $((ui_run_flood - ui_run_start)) 
 say "host: $(awk -v s=$((steal_flood - steal_start)) -v hz="$ticks" -v a="$time_start" -v b="$time_flood" -v n="$(getconf _NPROCESSORS_ONLN)" \
   'BEGIN { printf "%.1f s of CPU time stolen during the flood, %.1f %% of all %d CPUs", s / hz, 100 * s / hz / (b - a) / n, n }') (steal, from /proc/stat)"
 if [ -n "$display_cpu" ]; then
-  # "second 3 (18.2 ms): 40" for each second over a frame: its longest gap, and the milliseconds
-  # stolen from the display's CPUs while it lasted.
-  within=
   if [ -s "$work/steal" ]; then
-    awk '$3 > 1000 / 60 { print NR, $3 }' "$work/ui" >"$work/over"
-    awk '$3 > 1000 / 60 { print $3, $4 }' "$work/ui" | node bench/host_steal.mjs within "$work/steal" "$ticks" |
-      paste -d' ' "$work/over" - >"$work/over-steal"
-    within=$(awk '{ printf "%ssecond %d (%s ms): %s", (NR > 1 ? ", " : ""), $1, $2, $3 }' "$work/over-steal")
+    # All the sampler saw, from its first sample to the one it took as it ended; then "second 3
+    # (18.2 ms): 40" for each second over a frame: its longest gap, and the milliseconds stolen
+    # from the display's CPUs while it lasted.
+    stolen=$(awk 'NR == 1 { first = $2 } END { print $2 - first }' "$work/steal")
+    within=$(awk '$3 > 1000 / 60 { print NR, $3, $4 }' "$work/ui" | node bench/host_steal.mjs within "$work/steal" "$ticks" |
+      paste -sd, | sed 's/,/, /g')
+    say "host: from the display's $cpu_words, $(awk -v s="$stolen" -v hz="$ticks" -v a="$time_start" -v b="$time_flood" -v n="$(tr , '\n' <<<"$display_cpu" | wc -l)" \
+      'BEGIN { printf "%.1f s stolen during the flood, %.1f %% of their time", s / hz, 100 * s / hz / (b - a) / n }')$([ -z "$within" ] || echo "; within the longest gap of each second over a frame, in ms (a tick either side): $within")"
+  else
+    say "host: the steal of the display's CPUs was not sampled ($(head -c 200 "$work/steal.err"))"
   fi
-  say "host: from the display's $cpu_words, $(awk -v s=$((display_steal_flood - display_steal_start)) -v hz="$ticks" -v a="$time_start" -v b="$time_flood" -v n="$(tr , '\n' <<<"$display_cpu" | wc -l)" \
-    'BEGIN { printf "%.1f s stolen during the flood, %.1f %% of their time", s / hz, 100 * s / hz / (b - a) / n }')$([ -z "$within" ] || echo "; within the longest gap of each second over a frame, in ms (a tick either side): $within")"
 fi
 say "display resident memory: $((rss_start / 1024)) MB before, peak $((rss_peak / 1024)) MB, $((rss_end / 1024)) MB at the end"
 if [ -n "$caught_up" ]; then

@@ -5,9 +5,9 @@
 //       every 5 ms until ended, appends "<seconds on the monotonic clock> <steal ticks>" to FILE:
 //       the steal of the CPUs listed (such as 0,1) summed, in the kernel's clock ticks.
 //   node bench/host_steal.mjs within FILE TICKS_PER_SECOND < STALLS
-//       for each line "<gap ms> <end s on the monotonic clock>" read, the milliseconds stolen
-//       from those CPUs while the gap lasted, one line each. The counter moves a tick at a time,
-//       so the figure takes the gap and a tick either side of it.
+//       for each line "<second> <gap ms> <end s on the monotonic clock>" read, a line
+//       "second <second> (<gap> ms): <ms stolen from those CPUs while the gap lasted>". The
+//       counter moves a tick at a time, so the figure takes the gap and a tick either side of it.
 import fs from "node:fs";
 
 const [mode, ...rest] = process.argv.slice(2);
@@ -48,10 +48,11 @@ if (mode === "sample") {
   };
   const input = fs.readFileSync(0, "utf8").trim();
   for (const line of input ? input.split("\n") : []) {
-    const [gapMs, endS] = line.split(" ").map(Number);
+    const [second, gap, end] = line.split(" ");
+    const gapMs = Number(gap), endS = Number(end);
     const from = endS - gapMs / 1000 - tickMs / 1000;
     const to = endS + tickMs / 1000;
-    console.log(((at(to) - at(from)) * tickMs).toFixed(0));
+    console.log(`second ${second} (${gap} ms): ${((at(to) - at(from)) * tickMs).toFixed(0)}`);
   }
 } else {
   console.error("usage: node bench/host_steal.mjs sample CPUS FILE | within FILE TICKS_PER_SECOND < STALLS");
