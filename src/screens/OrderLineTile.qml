@@ -202,7 +202,7 @@ Item {
                 s: tileView.amountDetailStyle
                 text: tileView.amountDetail
                 visible: tileView.amountKind === "amount" && tileView.hasAmountDetail
-                font.strikeout: tileView.amountDetailStruck
+                strikeout: tileView.amountDetailStruck
                 anchors.right: parent.right
                 horizontalAlignment: Text.AlignRight
             }

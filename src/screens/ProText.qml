@@ -2,8 +2,8 @@ import QtQuick
 import CustomerDisplay
 
 // A text drawn from a style map of the view models: {text, size, weight, color, letterSpacing,
-// lineHeight, tabular}. Where the text changes more often than its style, the map holds only
-// the style and `text` is bound on its own.
+// lineHeight, tabular}; `strikeout` draws a line through it. Where the text changes more often
+// than its style, the map holds only the style and `text` is bound on its own.
 //
 // Sizes are real (14.4) but fonts load at whole pixel sizes, so the text is laid out at the
 // next whole size up and drawn scaled down to the real one, about its left, right or centre as
@@ -23,14 +23,23 @@ Text {
     readonly property real naturalHeight: implicitHeight * sizeScale
     text: style.text !== undefined ? style.text : ""
     color: style.color !== undefined ? style.color : Theme.ink
-    font.family: Theme.fontFamily
-    font.pixelSize: pixelSize
-    font.weight: style.weight !== undefined ? style.weight : 400
-    font.letterSpacing: style.letterSpacing !== undefined ? style.letterSpacing / sizeScale : 0
+    property bool strikeout: false
+    // One value, not a binding for each part: a new style then lays the text out once, and
+    // the font it takes is never a mix of the old style and the new.
+    font: Qt.font({
+        family: Theme.fontFamily,
+        pixelSize: pixelSize,
+        weight: style.weight !== undefined ? style.weight : 400,
+        letterSpacing: style.letterSpacing !== undefined ? style.letterSpacing / sizeScale : 0,
+        strikeout: strikeout
+    })
     lineHeightMode: style.lineHeight > 0 ? Text.FixedHeight : Text.ProportionalHeight
     lineHeight: style.lineHeight > 0 ? Math.round(size * style.lineHeight) / sizeScale : 1.0
     textFormat: Text.PlainText
     scale: sizeScale * fit
     transformOrigin: horizontalAlignment === Text.AlignRight ? Item.Right
                    : horizontalAlignment === Text.AlignHCenter ? Item.Center : Item.Left
+    // A new size is set up on the render thread beside this layout, not in the sync that
+    // draws it.
+    onFontChanged: RenderFonts.warm(this)
 }

@@ -1,4 +1,5 @@
 #include "screens/framepacing.h"
+#include "screens/renderfonts.h"
 #include "screens/screenmodel.h"
 #include "screens/uiloadreport.h"
 
@@ -11,6 +12,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QPointer>
 #include <QQuickItem>
@@ -324,6 +326,61 @@ TEST_F(MainScreenQmlTest, aChipWithoutItsLooksYetDrawsNoFill)
     EXPECT_EQ(bare->property("color").value<QColor>().alpha(), 0);
     EXPECT_EQ(filled->property("color").value<QColor>(), QColor(QStringLiteral("#336699")));
     EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(QLatin1Char('\n')));
+}
+
+// The render thread is handed a description of each new font a text takes and builds its own
+// font from it. That font must be the very one the text draws with, or the render thread
+// sets up an engine nobody asks for and still matches the drawn one in the sync.
+TEST_F(MainScreenQmlTest, theRenderThreadIsHandedEachNewFontOfATextOnce)
+{
+    QQmlComponent component(engine.get());
+    component.setData(R"(
+        import QtQuick
+        import CustomerDisplay
+        Item {
+            property alias shown: shownText
+            ProText { id: shownText; s: ({size: 14.4, weight: 400}); text: "Flat white" }
+        }
+    )", QUrl(QStringLiteral("qrc:/CustomerDisplay/RenderFontsProbe.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+    auto *probe = qobject_cast<QQuickItem *>(root.get());
+    ASSERT_NE(probe, nullptr);
+    auto *text = root->property("shown").value<QQuickItem *>();
+    ASSERT_NE(text, nullptr);
+    auto *fonts = engine->singletonInstance<RenderFontWarmer *>(qmlTypeId("CustomerDisplay", 1, 0, "RenderFonts"));
+    ASSERT_NE(fonts, nullptr);
+
+    // Out of a window the text's changes hand nothing over: there is no render thread yet.
+    const std::size_t before = fonts->handedOver();
+    text->setProperty("s", QJsonDocument::fromJson(R"({"size": 15, "weight": 400})").toVariant());
+    EXPECT_EQ(fonts->handedOver(), before);
+
+    probe->setParentItem(window->contentItem());
+    struct Step
+    {
+        const char *what;
+        const char *style;
+        std::size_t newFonts;
+    };
+    const Step steps[] = {
+        {"a new size", R"({"size": 33, "weight": 800, "letterSpacing": -0.66})", 1},
+        {"the same font in another colour", R"({"size": 33, "weight": 800, "letterSpacing": -0.66, "color": "#FFD3382B"})", 0},
+        {"another weight", R"({"size": 33, "weight": 400})", 1},
+        {"a size that loads at the same whole size", R"({"size": 32.4, "weight": 400})", 0},
+        {"the first size again", R"({"size": 33, "weight": 800})", 0},
+        {"a line height of its own", R"({"size": 21.6, "weight": 600, "lineHeight": 1.3})", 1},
+    };
+    for (const Step &step : steps) {
+        const std::size_t handed = fonts->handedOver();
+        text->setProperty("s", QJsonDocument::fromJson(step.style).toVariant());
+        EXPECT_EQ(fonts->handedOver(), handed + step.newFonts) << step.what;
+        const QFont drawn = text->property("font").value<QFont>();
+        const QFont rebuilt = RenderFontWarmer::fromDescription(RenderFontWarmer::description(drawn));
+        EXPECT_EQ(rebuilt, drawn) << step.what << ": " << qPrintable(rebuilt.toString()) << " against "
+                                  << qPrintable(drawn.toString());
+        EXPECT_EQ(qHash(rebuilt), qHash(drawn)) << step.what;
+    }
 }
 
 // A cart longer than the list scrolls to its newest line after every update.
