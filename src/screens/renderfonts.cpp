@@ -45,7 +45,8 @@ QFont RenderFontWarmer::fromDescription(const QString &description)
 void RenderFontWarmer::warm(QQuickItem *item)
 {
     QQuickWindow *window = item ? item->window() : nullptr;
-    if (!window)
+    // A window not on screen drops the job unrun; the font is handed over once it shows.
+    if (!window || !window->isExposed())
         return;
     if (window != m_window) {
         forget();

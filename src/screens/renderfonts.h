@@ -32,7 +32,7 @@ public:
     explicit RenderFontWarmer(QObject *parent = nullptr);
 
     // Hands the item's "font" to the render thread of its window, unless it was handed there
-    // already; an item without a window is left alone.
+    // already; an item without a window, or in one not on screen, is left alone.
     Q_INVOKABLE void warm(QQuickItem *item);
 
     // What the render thread is given: a description of the font that it builds a font of its
