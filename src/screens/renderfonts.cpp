@@ -7,6 +7,8 @@
 #include <QRunnable>
 #include <QVariant>
 
+#include <utility>
+
 namespace {
 
 // Runs on the render thread: the metrics of a font of its own make the thread's font cache
@@ -45,7 +47,7 @@ QFont RenderFontWarmer::fromDescription(const QString &description)
 void RenderFontWarmer::warm(QQuickItem *item)
 {
     QQuickWindow *window = item ? item->window() : nullptr;
-    // A window not on screen drops the job unrun; the font is handed over once it shows.
+    // A window not on screen would drop the job unrun, and the font would count as handed over.
     if (!window || !window->isExposed())
         return;
     if (window != m_window) {
